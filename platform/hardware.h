@@ -1,0 +1,33 @@
+// PC hardware and BIOS services that the receiver drives directly.
+#pragma once
+#include "platform/types.h"
+
+uint8_t PortRead(uint16_t port);
+void PortWrite(uint16_t port, uint8_t value);
+
+void DisableInterrupts();
+void EnableInterrupts();
+
+// Vector n as segment:offset; IRQ n of the first 8259 arrives on vector 08h + n.
+FarPointer GetInterruptVector(uint8_t vector);
+void SetInterruptVector(uint8_t vector, FarPointer handler);
+
+// 03h: 80x25 colour text; 12h: 640x480 16 colours. Clears the screen, cursor to the top-left.
+void SetVideoMode(uint8_t mode);
+const uint8_t VideoModeText = 0x03;
+const uint8_t VideoModeGraphics = 0x12;
+
+// INT 05h: prints the current screen; the outcome is left in the status byte below.
+void BiosPrintScreen();
+
+// The word at offset 2 x (n - 1) is the I/O base of COMn (n = 1..4), 0 when absent.
+FarPointer BiosComTable();
+
+// Status of the last print-screen request: 00h done, 01h in progress, FFh error.
+inline FarPointer PrintScreenStatusByte() { return MakeFarPointer(0x0050, 0x0000); }
+const uint8_t PrintScreenDone = 0x00;
+const uint8_t PrintScreenBusy = 0x01;
+const uint8_t PrintScreenError = 0xFF;
+
+// VGA memory in mode 12h: 80 bytes per row, 480 rows, most significant bit leftmost.
+inline FarPointer VideoMemory() { return MakeFarPointer(0xA000, 0x0000); }

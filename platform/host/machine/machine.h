@@ -1,0 +1,142 @@
+// The virtual PC: memory, I/O bus, CPU interrupt flag, vector table, 8259, UARTs, clock.
+// Single-threaded and deterministic: interrupts are delivered at platform-call boundaries
+// (Boundary) and inside blocking waits (Wait), never anywhere else.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/host/machine/host_peripheral.h"
+#include "platform/host/machine/serial_cable.h"
+#include "platform/host/machine/time.h"
+
+namespace vpc {
+
+class Pic8259;
+class Uart8250;
+
+struct IoAccess {
+    bool write;
+    uint16_t port;
+    uint8_t value;
+    bool operator==(const IoAccess& other) const {
+        return write == other.write && port == other.port && value == other.value;
+    }
+};
+
+// How a UART is built and wired; the defaults are a plain 16450 on a PC serial board.
+struct UartOptions {
+    uint16_t base = 0x3F8;
+    uint8_t irqLine = 4;
+    bool msrWritable = true;          // writing MSR delta bits raises a modem-status interrupt
+    bool irqInLoopback = false;       // keeps its IRQ connected in loopback (DOSBox, some chips)
+};
+
+// Standard COM1..COM4 wiring: 3F8h/IRQ4, 2F8h/IRQ3, 3E8h/IRQ4, 2E8h/IRQ3.
+UartOptions StandardComPort(int number);
+
+struct MachineOptions {
+    // Tests drive the clock by hand (AdvanceTime); programs follow the monotonic clock.
+    bool manualClock = true;
+};
+
+class Machine {
+public:
+    explicit Machine(const MachineOptions& options = MachineOptions());
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // 1 MiB of memory, linear address = segment * 16 + offset (wrapping at 1 MiB).
+    static constexpr uint32_t kMemorySize = 1u << 20;
+    uint8_t* Memory() { return memory_.data(); }
+    uint8_t& At(uint16_t segment, uint16_t offset);
+
+    // The I/O bus. Unmapped ports read FFh; writes to them are ignored. Each access costs one
+    // ISA bus cycle of machine time and is a boundary.
+    uint8_t PortRead(uint16_t port);
+    void PortWrite(uint16_t port, uint8_t value);
+    // An ordered record of every access, for tests; off by default.
+    void StartTrace();
+    void StopTrace();
+    const std::vector<IoAccess>& Trace() const { return trace_; }
+    void ClearTrace() { trace_.clear(); }
+
+    // CPU interrupt flag (set at start).
+    bool InterruptFlag() const { return interruptFlag_; }
+    void SetInterruptFlag(bool enabled);
+
+    // Vector table at 0000:0000, 4 bytes per vector (offset, segment).
+    uint32_t Vector(uint8_t number) const;  // segment << 16 | offset
+    void SetVector(uint8_t number, uint32_t segmentOffset);
+    // Host functions that can stand in the vector table get a unique address in the BIOS
+    // segment F000h; a vector that points elsewhere is a no-op handler (an IRET).
+    uint32_t AddressOfHandler(void (*handler)());
+
+    Pic8259& Pic();
+    // Adds a UART to the bus, wired to the PIC line of its options. Returns it.
+    Uart8250& AddUart(const UartOptions& options, std::unique_ptr<SerialCable> cable);
+    Uart8250* UartAt(uint16_t base);
+
+    // BIOS data area: COM table at 0040:0000 (only ports with something plugged in),
+    // video mode at 0040:0049, cursor of page 0 at 0040:0050 (column, row).
+    void SetBiosComPort(int number, uint16_t base);
+
+    // Video: mode 3 text memory at B800:0000 (char, attribute); mode 12h VGA memory at
+    // A000:0000 (at least 38480 bytes, plane 0 as written). A mode set clears the screen and
+    // puts the cursor at the top-left.
+    void SetVideoMode(uint8_t mode);
+    uint8_t VideoMode() const;
+    // Counts every write into video memory or text memory, for redraw decisions.
+    uint64_t VideoGeneration() const { return videoGeneration_; }
+    void NoteVideoWrite() { ++videoGeneration_; }
+
+    // Machine time. With the manual clock it moves only through AdvanceTime and waits.
+    Nanos Now() const { return now_; }
+    // Tests: runs every device event and interrupt due up to now + delta, in order.
+    void AdvanceTime(Nanos delta);
+
+    // A platform call boundary: brings the clock forward, services devices and peripherals,
+    // and delivers pending interrupts if the flag is set. `activity` tells the idle detector
+    // that the caller observed or changed something (a key, a byte); a run of boundaries
+    // without activity lets the host sleep until something can happen.
+    void Boundary(bool activity = false);
+
+    // Blocking wait: keeps delivering interrupts until `done` returns true or machine time
+    // reaches `deadline`; sleeps the host in between when nothing is due. Returns done().
+    bool Wait(Nanos deadline, const std::function<bool()>& done);
+
+    // Keyboard, display and the like, served at every boundary and woken by their descriptor.
+    void Attach(HostPeripheral* peripheral);
+    void Detach(HostPeripheral* peripheral);
+
+    // Puts back everything the cables changed outside the process (tty settings, modem lines).
+    void Shutdown();
+
+private:
+    // (implementation state; see machine.cpp)
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::array<uint8_t, kMemorySize> memory_{};
+    std::vector<IoAccess> trace_;
+    bool interruptFlag_ = true;
+    uint64_t videoGeneration_ = 0;
+    Nanos now_ = 0;
+};
+
+// The machine the platform functions (PortRead, FarPeekByte, …) act on.
+Machine& CurrentMachine();
+bool HasCurrentMachine();
+
+// Installs a machine as current for its lifetime (tests build a fresh one per case).
+class MachineScope {
+public:
+    explicit MachineScope(Machine& machine);
+    ~MachineScope();
+private:
+    Machine* previous_;
+};
+
+}  // namespace vpc

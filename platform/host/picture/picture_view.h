@@ -1,0 +1,29 @@
+// Shows VGA mode 12h memory in the user's terminal: sixel or kitty graphics where the terminal
+// has them, Unicode symbols scaled to the terminal otherwise.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace vpc {
+
+struct TextCell {
+    uint8_t code;       // PC character set
+    uint8_t attribute;  // as in text memory
+};
+
+class PictureView {
+public:
+    virtual ~PictureView() = default;
+
+    // Draws the 640x480 picture (80 bytes a row, most significant bit leftmost, 1 = white) over the
+    // whole terminal of `columns` x `rows` cells, writing straight to the terminal's descriptor.
+    // `text` is the 80x25 text layer written while in graphics mode; non-blank cells are shown
+    // over the picture. Called at most about ten times a second, only when something changed.
+    virtual void Draw(const uint8_t* videoMemory, const TextCell* text, int columns, int rows) = 0;
+};
+
+// Detects what the terminal on `terminalFd` can show (from the environment and, where safe,
+// a query) and returns the matching view.
+std::unique_ptr<PictureView> MakePictureView(int terminalFd);
+
+}  // namespace vpc
