@@ -28,6 +28,10 @@ extern ExitHandler ExitHandlerHook;
 // Ends the program through the exit sequence: handlers, console closed, vectors put back, exit.
 [[noreturn]] void TerminateProgram(uint8_t code);
 
+// The run-time error exit: the exit handlers, then "Runtime error NNN at hhhh:hhhh." and the
+// code as exit code. Used for heap exhaustion (203) and by CheckIoError.
+[[noreturn]] void RaiseRunTimeError(uint8_t code);
+
 // DOS error number of the first failed console or file operation since the last check, else 0.
 // While it is set, further console and file operations do nothing.
 extern uint16_t PendingIoError;

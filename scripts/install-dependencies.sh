@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libchafa-dev libglib2.0-dev libpng-dev
   tmux socat
+  dosbox xvfb xdotool x11-apps
 )
 
 missing=()
