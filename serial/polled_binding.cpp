@@ -1,0 +1,23 @@
+// nimbo-polled's serial operations: the polled UART on PortNumber at BaudRate.
+#include "app/receiver_state.h"
+#include "app/serial_operations.h"
+#include "serial/polled_uart.h"
+
+void SerialStart() {}
+
+bool SerialOpen() {
+    return PolledOpen(PortNumber, BaudRate);
+}
+
+bool SerialReceive(uint8_t& value) {
+    return PolledReceive(value);
+}
+
+// A byte that finds the transmitter busy is lost; terminal keys and the end-of-picture byte
+// accept that.
+void SerialSend(uint8_t value) {
+    PolledSend(value);
+}
+
+// The polled UART has nothing to close; the application never calls this in nimbo-polled.
+void SerialClose() {}

@@ -1,0 +1,17 @@
+// One 8250-compatible UART driven by programmed I/O alone: no interrupts, no buffer, no
+// handshake, nothing put back at exit.
+#pragma once
+#include <stdint.h>
+
+// I/O base of the UART in use; 0 until PolledOpen has chosen one.
+extern uint16_t PolledPortBase;
+
+// Port 1 to 8 at `baud` (divisor 115200 / baud), 8N1, DTR and RTS on, interrupts off.
+// False, after the line "Some error....", for a port outside 1..8, baud 0 (no I/O at all)
+// or an MCR that does not read back DTR and RTS.
+bool PolledOpen(uint16_t port, int32_t baud);
+// One look at the line status: true with the received byte, else false and 0.
+bool PolledReceive(uint8_t& value);
+// One look at the line status: true when the byte went into the holding register; false when
+// the transmitter was busy, and the byte is dropped.
+bool PolledSend(uint8_t value);
