@@ -20,6 +20,10 @@ public:
     // `text` is the 80x25 text layer written while in graphics mode; non-blank cells are shown
     // over the picture. Called at most about ten times a second, only when something changed.
     virtual void Draw(const uint8_t* videoMemory, const TextCell* text, int columns, int rows) = 0;
+
+    // Called when the screen goes back to text: takes away what the text display cannot
+    // overwrite itself (images a terminal keeps apart from its cells).
+    virtual void Leave() {}
 };
 
 // Detects what the terminal on `terminalFd` can show (from the environment and, where safe,

@@ -1,0 +1,11 @@
+#include "platform/host/picture/chafa_picture_view.h"
+#include "platform/host/picture/picture_mode.h"
+#include "platform/host/picture/picture_view.h"
+
+namespace vpc {
+
+std::unique_ptr<PictureView> MakePictureView(int terminalFd) {
+    return std::make_unique<ChafaPictureView>(terminalFd, DetectPictureMode(terminalFd));
+}
+
+}  // namespace vpc
