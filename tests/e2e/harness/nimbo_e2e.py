@@ -1,0 +1,214 @@
+"""End-to-end harness: a real program in a tmux terminal, with socat ptys as its serial devices.
+
+    with Workspace() as ws:
+        device = ws.serial_device()                  # pty pair; plug device.port into NIMBO_COMn
+        term = ws.terminal([program, "2", "4800"], env={"NIMBO_COM2": device.port})
+        term.wait_for_text("Baud Rate")
+        device.write(b"hello\r\n"); term.wait_for_text("hello")
+        term.send_keys("a"); device.expect(b"a")
+        term.send_keys("Escape"); assert term.wait_exit() == 0
+"""
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import termios
+import time
+import uuid
+
+DEFAULT_TIMEOUT = 10.0
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class SerialDevice:
+    """A socat pty pair: the program opens `port`; the test plays the device on the other end."""
+
+    def __init__(self, folder, name):
+        self.port = os.path.join(folder, f"{name}-port")
+        self._device_path = os.path.join(folder, f"{name}-device")
+        self._socat = subprocess.Popen(
+            ["socat", f"pty,raw,echo=0,link={self.port}", f"pty,raw,echo=0,link={self._device_path}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(self.port) and os.path.exists(self._device_path),
+                   timeout=5, what="socat ptys")
+        # Held open so that socat does not see a hang-up when the program closes its end.
+        self._port_keeper = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self._device = os.open(self._device_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self._received = bytearray()
+
+    def write(self, data):
+        view = memoryview(bytes(data))
+        while view:
+            try:
+                written = os.write(self._device, view)
+                view = view[written:]
+            except BlockingIOError:
+                select.select([], [self._device], [], 1.0)
+
+    def _drain(self, timeout):
+        ready, _, _ = select.select([self._device], [], [], timeout)
+        if ready:
+            try:
+                chunk = os.read(self._device, 65536)
+                self._received.extend(chunk)
+                return len(chunk)
+            except (BlockingIOError, OSError):
+                return 0
+        return 0
+
+    def received(self, quiet=0.2):
+        """Everything the program has sent so far, after `quiet` seconds without new bytes."""
+        while self._drain(quiet):
+            pass
+        return bytes(self._received)
+
+    def expect(self, data, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while data not in self._received:
+            if time.monotonic() > deadline:
+                raise HarnessError(f"device did not receive {data!r}; got {bytes(self._received)!r}")
+            self._drain(0.05)
+
+    def clear(self):
+        self.received(quiet=0.1)
+        self._received.clear()
+
+    def speed(self):
+        """The line speed the program set on its end, in bits per second."""
+        attributes = termios.tcgetattr(self._port_keeper)
+        constant = attributes[5]
+        for name in dir(termios):
+            if name.startswith("B") and name[1:].isdigit() and getattr(termios, name) == constant:
+                return int(name[1:])
+        return None
+
+    def close(self):
+        for fd in (self._device, self._port_keeper):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        self._socat.terminate()
+        try:
+            self._socat.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self._socat.kill()
+
+
+class Terminal:
+    """A program in its own tmux server (a unique socket), of a given size."""
+
+    def __init__(self, folder, command, env=None, columns=80, rows=25):
+        self._socket = f"nimbo-e2e-{uuid.uuid4().hex[:12]}"
+        self._exit_file = os.path.join(folder, f"{self._socket}.exit")
+        assignments = " ".join(f"{key}={_quote(value)}" for key, value in (env or {}).items())
+        program = " ".join(_quote(part) for part in command)
+        # The shell stays after the program ends, so its last screen can still be read.
+        script = (f"env {assignments} {program}; echo $? > {_quote(self._exit_file)}; "
+                  "exec sleep 86400")
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
+                   "-s", "main", "sh", "-c", script)
+
+    def _tmux(self, *arguments, check=True):
+        return subprocess.run(["tmux", "-L", self._socket, *arguments], check=check,
+                              capture_output=True, text=True)
+
+    def screen(self):
+        """The visible rows as text, trailing blanks removed."""
+        result = self._tmux("capture-pane", "-p", "-t", "main", check=False)
+        return [line.rstrip() for line in result.stdout.split("\n")]
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
+        try:
+            return wait_until(lambda: text in self.text(), timeout, what=repr(text))
+        except HarnessError:
+            raise HarnessError(f"{text!r} not on the screen:\n{self.text()}") from None
+
+    def wait_for(self, condition, timeout=DEFAULT_TIMEOUT, what="the screen"):
+        try:
+            return wait_until(lambda: condition(self.screen()), timeout, what=what)
+        except HarnessError:
+            raise HarnessError(f"timed out waiting for {what}:\n{self.text()}") from None
+
+    def send_keys(self, *keys):
+        """tmux key names: "Escape", "F1", "Up", "Enter", "C-c"."""
+        self._tmux("send-keys", "-t", "main", *keys)
+
+    def type_text(self, text):
+        self._tmux("send-keys", "-t", "main", "-l", text)
+
+    def exit_code(self):
+        """The program's exit code once it has ended, else None."""
+        try:
+            with open(self._exit_file) as handle:
+                content = handle.read().strip()
+            return int(content) if content else None
+        except FileNotFoundError:
+            return None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: self.exit_code() is not None, timeout, what="the program to end")
+        return self.exit_code()
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+
+
+class Workspace:
+    """A unique temporary folder that owns every terminal and device made from it."""
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="nimbo-e2e-")
+        self._owned = []
+        return self
+
+    def serial_device(self, name="com"):
+        device = SerialDevice(self.folder, f"{name}{len(self._owned)}")
+        self._owned.append(device)
+        return device
+
+    def terminal(self, command, env=None, columns=80, rows=25):
+        terminal = Terminal(self.folder, command, env, columns, rows)
+        self._owned.append(terminal)
+        return terminal
+
+    def __exit__(self, *exc):
+        for item in reversed(self._owned):
+            item.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+
+def run_plain(command, env=None, timeout=DEFAULT_TIMEOUT, pipe_to_cat=False):
+    """Runs a program with standard output not a terminal; gives (exit code, output)."""
+    environment = dict(os.environ, **(env or {}))
+    if pipe_to_cat:
+        shell = " ".join(_quote(part) for part in command) + " | cat; exit ${PIPESTATUS[0]}"
+        result = subprocess.run(["bash", "-c", shell], env=environment, capture_output=True,
+                                timeout=timeout, stdin=subprocess.DEVNULL)
+    else:
+        result = subprocess.run(command, env=environment, capture_output=True, timeout=timeout,
+                                stdin=subprocess.DEVNULL)
+    return result.returncode, result.stdout.decode("utf-8", "replace")
+
+
+def _quote(text):
+    return "'" + str(text).replace("'", "'\\''") + "'"
