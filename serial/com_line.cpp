@@ -1,0 +1,77 @@
+#include "serial/com_line.h"
+
+#include "platform/hardware.h"
+
+static uint8_t LineControlValue(const ComPortRecord& port) {
+    uint8_t value = static_cast<uint8_t>(port.DataBits - 5);
+    if (port.Parity != 'N') {
+        value |= 0x08;
+        if (port.Parity == 'E') {
+            value |= 0x10;
+        }
+    }
+    if (port.StopBits == 2) {
+        value |= 0x04;
+    }
+    return value;
+}
+
+void ComSetLine(uint8_t index, bool save) {
+    if (!ComIndexInTable(index)) {
+        return;
+    }
+    ComPortRecord& port = ComPorts[index];
+    const uint16_t base = port.BaseAddress;
+    const uint8_t lineControl = LineControlValue(port);
+    // A zero rate has no divisor; 0 (the slowest the 8250 knows) is written instead of dividing.
+    const int32_t divisor = port.Baud == 0 ? 0 : static_cast<int32_t>(115200) / port.Baud;
+    const uint8_t low = static_cast<uint8_t>(divisor & 0xFF);
+    const uint8_t high = static_cast<uint8_t>((divisor >> 8) & 0xFF);
+
+    if (save) {
+        port.SavedLcr = PortRead(base + ComRegLcr);
+    }
+    // A receive interrupt inside this window would take the divisor latch for a received byte.
+    DisableInterrupts();
+    PortWrite(base + ComRegLcr, ComLcrDivisorLatch);
+    if (save) {
+        port.SavedDll = PortRead(base + ComRegData);
+    }
+    PortWrite(base + ComRegData, low);
+    if (save) {
+        port.SavedDlm = PortRead(base + ComRegIer);
+    }
+    PortWrite(base + ComRegIer, high);
+    PortWrite(base + ComRegLcr, lineControl);
+    EnableInterrupts();
+    if (save) {
+        port.SavedMsr = PortRead(base + ComRegMsr);
+    }
+}
+
+void ComReset(uint8_t index) {
+    if (!ComIndexInTable(index)) {
+        ComError = ComErrBadPort;
+        return;
+    }
+    ComPortRecord& port = ComPorts[index];
+    if (!port.IsOpen) {
+        ComError = ComErrNotOpen;
+        return;
+    }
+    port.RxHead = 1;
+    port.RxTail = 1;
+    ComSetLine(index, false);
+    PortRead(port.BaseAddress + ComRegData);
+    PortRead(port.BaseAddress + ComRegLsr);
+}
+
+void ComFlush(uint8_t index) {
+    if (!ComIndexInTable(index)) {
+        return;
+    }
+    ComPortRecord& port = ComPorts[index];
+    if (port.IsOpen && port.RxBufferSize > 0) {
+        port.RxTail = port.RxHead;
+    }
+}

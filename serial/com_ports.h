@@ -1,0 +1,90 @@
+// The driver's port table, its globals and status codes, and the registers it drives.
+#pragma once
+#include "platform/runtime.h"
+#include "platform/types.h"
+
+struct ComPortRecord {
+    bool IsOpen;
+    uint16_t BaseAddress;
+    uint8_t IrqLine;       // 0..7, or ComNoIrq
+    uint8_t SavedIrqMask;  // every bit but IrqLine set; bit IrqLine as it was before opening
+    bool CtsHandshake;
+    FarPointer RxBuffer;
+    uint16_t RxBufferSize;  // at most 65534, so the incremented index can exceed it before wrapping
+    FarPointer SavedVector;
+    int32_t Baud;
+    char Parity;  // 'N' none, 'E' even, anything else odd
+    uint8_t DataBits;
+    uint8_t StopBits;
+    volatile uint16_t RxHead;  // 1-based; moved by the receive handler at interrupt level
+    uint16_t RxTail;           // 1-based; moved by the main program
+    uint8_t SavedDll;
+    uint8_t SavedIer;
+    uint8_t SavedDlm;
+    uint8_t SavedLcr;
+    uint8_t SavedMcr;
+    uint8_t SavedMsr;
+};
+
+const uint8_t ComPortCount = 8;
+const uint8_t ComNoIrq = 0xFF;
+
+const int16_t ComOk = 0;
+const int16_t ComErrNoMemory = 1;
+const int16_t ComErrNotOpen = 2;
+const int16_t ComErrAlreadyOpen = 3;
+const int16_t ComErrIrqInUse = 4;
+const int16_t ComErrBadPort = 5;
+const int16_t ComErrTimeout = 6;
+const int16_t ComErrLoopbackData = 7;
+const int16_t ComErrLoopbackIrq = 8;
+
+extern ComPortRecord ComPorts[ComPortCount];
+extern int16_t ComError;
+extern bool ComTestOnOpen;
+extern ExitHandler ComSavedExitHandler;
+extern uint8_t ComSavedPicMask;
+
+// UART registers by offset from the base. IIR/FCR (+2) is never touched, so FIFOs stay as found.
+const uint16_t ComRegData = 0;  // RBR / THR; DLL with the divisor latch on
+const uint16_t ComRegIer = 1;   // DLM with the divisor latch on
+const uint16_t ComRegLcr = 3;
+const uint16_t ComRegMcr = 4;
+const uint16_t ComRegLsr = 5;
+const uint16_t ComRegMsr = 6;
+
+const uint8_t ComLcrDivisorLatch = 0x80;
+const uint8_t ComMcrDtr = 0x01;
+const uint8_t ComMcrOut2 = 0x08;
+const uint8_t ComMcrLoopback = 0x10;
+const uint8_t ComLsrDataReady = 0x01;
+const uint8_t ComLsrTransmitterEmpty = 0x20;
+const uint8_t ComMsrCts = 0x10;
+const uint8_t ComIerReceivedData = 0x01;
+
+// The first 8259: command and mask ports, and the commands the driver sends.
+const uint16_t ComPicCommand = 0x20;
+const uint16_t ComPicMask = 0x21;
+const uint8_t ComPicEndOfInterrupt = 0x20;
+const uint8_t ComPicIrq7Lowest = 0xC7;
+const uint8_t ComFirstIrqVector = 0x08;
+
+// Every bounded wait of the driver counts down from here.
+const uint16_t ComCountdown = 0x7FFF;
+
+// Entries 0..7 exist; an index beyond them must not reach anything outside the table.
+inline bool ComIndexInTable(uint8_t index) { return index < ComPortCount; }
+
+// Opened with a line 0..7 and a ring: has a vector, a mask bit, IER and MCR of its own.
+inline bool ComIsInterruptDriven(const ComPortRecord& port) {
+    return port.IrqLine <= 7 && port.RxBufferSize > 0;
+}
+
+// The I/O base the BIOS lists for port number 1..8 (0 when absent); other numbers: status 5, 0.
+uint16_t ComBiosBase(uint8_t portNumber);
+// Some open entry uses this IRQ line.
+bool ComIrqInUse(uint8_t line);
+
+// Reads the register until one of the mask bits is set, for at most the countdown. A bit seen
+// only on the last read, with the count spent, counts as not seen.
+bool ComAwaitBit(uint16_t port, uint8_t mask);

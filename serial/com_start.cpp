@@ -1,0 +1,25 @@
+#include "serial/com_start.h"
+
+#include "platform/hardware.h"
+#include "serial/com_open.h"
+
+void ComInit() {
+    ComError = ComOk;
+    ComSavedExitHandler = ExitHandlerHook;
+    ExitHandlerHook = ComExitHandler;
+    for (uint8_t i = 0; i < ComPortCount; ++i) {
+        ComPorts[i].IsOpen = false;
+    }
+    ComSavedPicMask = PortRead(ComPicMask);
+}
+
+void ComExitHandler() {
+    for (uint8_t i = 0; i < ComPortCount; ++i) {
+        ComClose(i);
+    }
+    DisableInterrupts();
+    PortWrite(ComPicMask, ComSavedPicMask);
+    PortWrite(ComPicCommand, ComPicIrq7Lowest);
+    EnableInterrupts();
+    ExitHandlerHook = ComSavedExitHandler;
+}

@@ -1,0 +1,30 @@
+#include "serial/com_transmit.h"
+
+#include "platform/hardware.h"
+
+// DTR, RTS and OUT2, loopback off: raised again for every byte sent with the handshake.
+static const uint8_t HandshakeMcr = 0x0B;
+
+bool ComWrite(uint8_t index, uint8_t value) {
+    if (!ComIndexInTable(index)) {
+        ComError = ComErrBadPort;
+        return false;
+    }
+    const ComPortRecord& port = ComPorts[index];
+    if (!port.IsOpen) {
+        ComError = ComErrNotOpen;
+        return false;
+    }
+    const uint16_t base = port.BaseAddress;
+    while ((PortRead(base + ComRegLsr) & ComLsrTransmitterEmpty) == 0) {
+    }
+    if (port.CtsHandshake) {
+        PortWrite(base + ComRegMcr, HandshakeMcr);
+        if (!ComAwaitBit(base + ComRegMsr, ComMsrCts)) {
+            ComError = ComErrTimeout;
+            return false;
+        }
+    }
+    PortWrite(base + ComRegData, value);
+    return true;
+}
