@@ -1,0 +1,115 @@
+"""A reception in a real terminal: F1, a known byte stream, a key, then save, load and done.
+
+Usage: picture_e2e.py PROGRAM
+"""
+import fcntl
+import os
+import sys
+import termios
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from nimbo_e2e import HarnessError, Workspace, wait_until  # noqa: E402
+
+PICTURE_SIZE = 38400
+# 20 rows of a pattern in which every byte differs from its neighbours and none is black.
+STREAM = bytes((k * 7 + 1) % 255 + 1 for k in range(1600))
+BYTES_PER_SECOND = 3840  # 32767 baud gives divisor 3
+
+
+def expected_picture(stream):
+    # The first byte lands at row 0, column 1: offset k + 1 for byte k.
+    picture = bytearray(PICTURE_SIZE)
+    picture[1:1 + len(stream)] = stream
+    return bytes(picture)
+
+
+def unread_by_program(device):
+    """Bytes still waiting in the pty for the program's side."""
+    count = fcntl.ioctl(device._port_keeper, termios.FIONREAD, b"\0\0\0\0")
+    return int.from_bytes(count, sys.byteorder)
+
+
+def read_file(path):
+    with open(path, "rb") as handle:
+        return handle.read()
+
+
+def check(condition, message):
+    if not condition:
+        raise HarnessError(message)
+
+
+def receive(term, device):
+    term.send_keys("F1")
+    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+    time.sleep(0.5)
+    device.write(STREAM)
+    wait_until(lambda: unread_by_program(device) == 0, what="the stream to be taken")
+    # The cable may still hold a few bytes; give them time to reach the picture.
+    time.sleep(2 * len(STREAM) / BYTES_PER_SECOND + 1.0)
+    device.clear()
+    term.send_keys("x")
+    term.wait_for_text("Fax Reception Finished.")
+    check(device.received() == b"\x03", f"the device got {device.received()!r}, not one 0x03")
+
+
+def save(term, path):
+    term.send_keys("s")
+    term.wait_for_text("Filename to save fax as:")
+    term.type_text(path)
+    term.send_keys("Enter")
+    term.wait_for_text("38k FAX file saved.")
+    term.wait_for_text("Press any key to continue...")
+    term.send_keys("Space")
+    term.wait_for_text("[ ] Selection")
+
+
+def main(program):
+    with Workspace() as ws:
+        device = ws.serial_device()
+        term = ws.terminal([program, "1", "32767"], env={"NIMBO_COM1": device.port})
+        term.wait_for_text("Hit [F1]")
+        receive(term, device)
+
+        received = os.path.join(ws.folder, "received.fax")
+        save(term, received)
+        check(read_file(received) == expected_picture(STREAM), "the saved picture differs")
+
+        # A save that fails shows why and leaves the menu working.
+        term.send_keys("s")
+        term.wait_for_text("Filename to save fax as:")
+        term.type_text(os.path.join(ws.folder, "no-such-folder", "x.fax"))
+        term.send_keys("Enter")
+        term.wait_for_text("Error 3: path not found")
+        term.send_keys("Space")
+        term.wait_for_text("[ ] Selection")
+
+        # A loaded picture becomes the current one: saving it again gives the same bytes.
+        other = bytes((k * 13 + 5) % 256 for k in range(PICTURE_SIZE))
+        loaded = os.path.join(ws.folder, "other.fax")
+        with open(loaded, "wb") as handle:
+            handle.write(other)
+        term.send_keys("l")
+        term.wait_for_text("Filename of fax to load:")
+        term.type_text(loaded)
+        term.send_keys("Enter")
+        term.wait_for(lambda rows: not any("Selection" in row for row in rows), what="the picture")
+        time.sleep(0.3)
+        term.send_keys("Space")
+        term.wait_for_text("[ ] Selection")
+        resaved = os.path.join(ws.folder, "resaved.fax")
+        save(term, resaved)
+        check(read_file(resaved) == other, "the loaded picture was not the current one")
+
+        term.send_keys("d")
+        term.wait_for_text("NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver")
+        device.write(b"back\r\n")
+        term.wait_for_text("back")
+        term.send_keys("Escape")
+        check(term.wait_exit() == 0, "the program did not end with code 0")
+    print("ok")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
