@@ -1,0 +1,151 @@
+"""nimbo-polled as a user meets it: usage, port failures, the terminal on a pty device.
+
+Usage: nimbo_polled_e2e.py PROGRAM [unittest arguments]
+"""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from nimbo_e2e import Workspace, run_plain  # noqa: E402
+
+PROGRAM = None
+
+TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
+INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
+SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
+USAGE_TAIL = [
+    "DOS Usage: NIMBO [PORT#] [BAUDRATE]",
+    "Notes: This program defaults to port 1 at 9600 baud.",
+    "       Do not try to use at speeds above 32767 baud.",
+    "       See nimbo.doc for more information.",
+]
+PORT_FAILURE = ["Some error....", "Communications Port Initialization Error!"]
+NOTHING_PLUGGED = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
+
+
+def plugged(port_number, device):
+    return dict(NOTHING_PLUGGED, **{f"NIMBO_COM{port_number}": device.port})
+
+
+def non_empty_lines(text):
+    return [line.rstrip() for line in text.splitlines() if line.strip()]
+
+
+class UsageText(unittest.TestCase):
+    def test_help_switches_print_usage_and_exit_0(self):
+        for switch in ["/?", "/HELP", "/help", "/Help"]:
+            with self.subTest(switch=switch):
+                code, output = run_plain([PROGRAM, switch], env=NOTHING_PLUGGED, pipe_to_cat=True)
+                self.assertEqual(code, 0)
+                lines = non_empty_lines(output)
+                self.assertEqual(len(lines), 6, output)
+                self.assertEqual(lines[0], TITLE)
+                self.assertEqual(lines[2:], USAGE_TAIL)
+
+    def test_usage_in_a_terminal_keeps_the_screen(self):
+        with Workspace() as ws:
+            term = ws.terminal(["sh", "-c", f"echo earlier output; '{PROGRAM}' /?"], env=NOTHING_PLUGGED)
+            self.assertEqual(term.wait_exit(), 0)
+            term.wait_for_text(USAGE_TAIL[-1])
+            rows = term.screen()
+            self.assertIn("earlier output", rows)
+            start = rows.index(TITLE)
+            self.assertEqual(rows[start + 2:start + 6], USAGE_TAIL)
+
+
+class PortFailure(unittest.TestCase):
+    def test_unusable_port_or_speed_ends_with_both_lines_and_exit_0(self):
+        for arguments in [["9", "9600"], ["0", "9600"], ["1", "0"], ["/?", "9600"]]:
+            with self.subTest(arguments=arguments):
+                code, output = run_plain([PROGRAM, *arguments], env=NOTHING_PLUGGED)
+                self.assertEqual(code, 0)
+                self.assertEqual(non_empty_lines(output), PORT_FAILURE)
+
+    def test_failure_lines_stand_at_the_top_of_the_cleared_screen(self):
+        with Workspace() as ws:
+            term = ws.terminal(["sh", "-c", f"echo earlier output; '{PROGRAM}' 9 9600; sleep 5"],
+                               env=NOTHING_PLUGGED)
+            term.wait_for_text(PORT_FAILURE[1])
+            self.assertEqual(term.screen()[:2], PORT_FAILURE)
+
+
+class Terminal(unittest.TestCase):
+    def start(self, ws, arguments, port_number):
+        device = ws.serial_device()
+        term = ws.terminal([PROGRAM, *arguments], env=plugged(port_number, device))
+        term.wait_for_text("Baud Rate : ")
+        return term, device
+
+    def test_header_settings_and_line_speed_follow_the_command_line(self):
+        cases = [
+            ([], 1, "1", "9600", 9600),
+            (["2", "4800"], 2, "2", "4800", 4800),
+            (["$3", "1200"], 3, "3", "1200", 1200),
+            (["257", "2400"], 1, "1", "2400", 2400),
+            (["2"], 1, "1", "9600", 9600),
+            (["2", "4800", "x"], 1, "1", "9600", 9600),
+        ]
+        for arguments, port_number, shown_port, shown_baud, speed in cases:
+            with self.subTest(arguments=arguments), Workspace() as ws:
+                term, device = self.start(ws, arguments, port_number)
+                rows = term.screen()
+                self.assertEqual(rows[:6], [TITLE, rows[1], INSTRUCTIONS, SAMPLE_RATE,
+                                            f"Com Port  : {shown_port}", f"Baud Rate : {shown_baud}"])
+                self.assertTrue(rows[1], "credits line")
+                self.assertEqual(device.speed(), speed)
+                term.send_keys("Escape")
+                self.assertEqual(term.wait_exit(), 0)
+
+    def test_negative_speed_from_an_overflowing_argument(self):
+        with Workspace() as ws:
+            term, _ = self.start(ws, ["1", "40000"], 1)
+            self.assertEqual(term.screen()[5], "Baud Rate : -25536")
+
+    def test_device_text_is_shown_from_row_7_and_scrolls_under_the_header(self):
+        with Workspace() as ws:
+            term, device = self.start(ws, [], 1)
+            device.write(b"first line\r\nsecond line\r\n")
+            term.wait_for_text("second line")
+            self.assertEqual(term.screen()[6:8], ["first line", "second line"])
+            device.write(b"".join(b"line %02d\r\n" % n for n in range(1, 41)))
+            term.wait_for_text("line 40")
+            rows = term.screen()
+            self.assertEqual(rows[:4], [TITLE, rows[1], INSTRUCTIONS, SAMPLE_RATE])
+            # Rows 5 to 24 hold the last twenty lines; the cursor waits on row 25.
+            self.assertEqual(rows[4:24], [f"line {n:02d}" for n in range(21, 41)])
+            self.assertEqual(rows[24], "")
+
+    def test_keys_reach_the_device_unechoed_and_escape_ends(self):
+        with Workspace() as ws:
+            term, device = self.start(ws, [], 1)
+            before = term.screen()
+            term.type_text("a")
+            term.send_keys("Enter", "C-c", "BSpace")
+            device.expect(b"a\r\x03\x08")
+            term.send_keys("Up", "Down", "Left", "Right", "F2", "F10", "Delete", "Home")
+            # A last ordinary key marks the point by which every key before it has been handled.
+            term.type_text("z")
+            device.expect(b"z")
+            self.assertEqual(device.received(), b"a\r\x03\x08z")
+            self.assertEqual(term.screen(), before)
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+            self.assertEqual(device.received(), b"a\r\x03\x08z")
+
+    def test_a_terminal_smaller_than_80_by_25_still_runs(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            term = ws.terminal([PROGRAM], env=plugged(1, device), columns=60, rows=20)
+            time.sleep(1.0)
+            self.assertIsNone(term.exit_code())
+            term.type_text("k")
+            device.expect(b"k")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
