@@ -8,10 +8,12 @@
         term.send_keys("a"); device.expect(b"a")
         term.send_keys("Escape"); assert term.wait_exit() == 0
 """
+import fcntl
 import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import termios
 import time
@@ -87,6 +89,11 @@ class SerialDevice:
     def clear(self):
         self.received(quiet=0.1)
         self._received.clear()
+
+    def unread_by_program(self):
+        """Bytes written by the device that the program has not read from its end yet."""
+        count = fcntl.ioctl(self._port_keeper, termios.FIONREAD, b"\0\0\0\0")
+        return int.from_bytes(count, sys.byteorder)
 
     def speed(self):
         """The line speed the program set on its end, in bits per second."""
