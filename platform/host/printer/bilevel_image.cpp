@@ -1,0 +1,128 @@
+#include "platform/host/printer/bilevel_image.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vpc {
+namespace {
+
+const png_byte kGreyThreshold = 128;
+
+// The 1-bit rows as one index byte per pixel, for a two-colour colour map.
+std::vector<png_byte> IndexBytes(const BilevelImage& image) {
+    std::vector<png_byte> indices(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            indices[static_cast<size_t>(y) * image.width + x] = image.White(x, y) ? 1 : 0;
+        }
+    }
+    return indices;
+}
+
+bool HasPngSignature(const std::string& path) {
+    png_byte signature[8] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    size_t count = std::fread(signature, 1, sizeof signature, file);
+    std::fclose(file);
+    return count == sizeof signature && png_sig_cmp(signature, 0, sizeof signature) == 0;
+}
+
+bool Failed(png_image* png, std::string* error) {
+    *error = png->message;
+    png_image_free(png);
+    return false;
+}
+
+}  // namespace
+
+void BilevelImage::Set(int x, int y, bool white) {
+    uint8_t& byte = bits[static_cast<size_t>(y) * BytesPerRow() + x / 8];
+    uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+    byte = white ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+BilevelImage MakeBilevelImage(int width, int height, bool white) {
+    BilevelImage image;
+    image.width = width;
+    image.height = height;
+    image.bits.assign(static_cast<size_t>(image.BytesPerRow()) * height, white ? 0xFF : 0x00);
+    return image;
+}
+
+bool WriteBilevelPng(FILE* file, const BilevelImage& image, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    // A colour map of two entries makes libpng write one bit per pixel.
+    png.format = PNG_FORMAT_RGB_COLORMAP;
+    png.colormap_entries = 2;
+    static const png_byte kBlackWhite[6] = {0, 0, 0, 255, 255, 255};
+    std::vector<png_byte> indices = IndexBytes(image);
+    if (!png_image_write_to_stdio(&png, file, 0, indices.data(), 0, kBlackWhite)) {
+        return Failed(&png, error);
+    }
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+        *error = "write error";
+        return false;
+    }
+    return true;
+}
+
+bool WriteBilevelPng(const std::string& path, const BilevelImage& image, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    bool written = WriteBilevelPng(file, image, error);
+    if (std::fclose(file) != 0 && written) {
+        *error = std::strerror(errno);
+        written = false;
+    }
+    return written;
+}
+
+bool ReadPngThresholded(const std::string& path, int width, int height, BilevelImage* image,
+                        std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    // libpng's own word for a file of another kind is only "Read Error".
+    if (!HasPngSignature(path)) {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        *error = file == nullptr ? std::strerror(errno) : "not a PNG file";
+        if (file != nullptr) std::fclose(file);
+        return false;
+    }
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return Failed(&png, error);
+    if (png.width != static_cast<png_uint_32>(width) ||
+        png.height != static_cast<png_uint_32>(height)) {
+        *error = "the image is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                 " pixels, not " + std::to_string(width) + "x" + std::to_string(height);
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_GRAY;
+    std::vector<png_byte> grey(PNG_IMAGE_SIZE(png), 255);
+    static const png_color kWhite = {255, 255, 255};
+    if (!png_image_finish_read(&png, &kWhite, grey.data(), 0, nullptr)) {
+        return Failed(&png, error);
+    }
+    *image = MakeBilevelImage(static_cast<int>(png.width), static_cast<int>(png.height), false);
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            if (grey[static_cast<size_t>(y) * image->width + x] >= kGreyThreshold) {
+                image->Set(x, y, true);
+            }
+        }
+    }
+    png_image_free(&png);
+    return true;
+}
+
+}  // namespace vpc

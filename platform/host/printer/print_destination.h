@@ -1,0 +1,31 @@
+// Where the printer port leads: NIMBO_LPT1 is the cable, as NIMBO_COM1 is for the serial port.
+//   unset, empty or "file"   numbered PNG files in the working folder (nimbo-print-001.png, ...)
+//   "lp"                     the system's print spooler, its default queue
+//   "lp:QUEUE"               the spooler's queue QUEUE (letters, digits, '_', '.', '-')
+//   "none"                   nothing plugged in: every print fails
+#pragma once
+#include <string>
+
+#include "platform/host/printer/bilevel_image.h"
+
+namespace vpc {
+
+struct PrintDestination {
+    enum Kind { File, Spooler, Nothing } kind = File;
+    std::string queue;  // Spooler only; empty for the default queue
+};
+
+// False for a value that names no destination, or a queue name outside the plain characters.
+bool ParsePrintDestination(const char* setting, PrintDestination* destination);
+
+// Writes the page as the first free nimbo-print-NNN.png in `folder`; returns its path, or an
+// empty string when nothing could be written.
+std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page);
+
+// Hands the page to `lp` as a PNG file; true when lp accepted it.
+bool SpoolPage(const std::string& queue, const BilevelImage& page);
+
+// The page to where NIMBO_LPT1 says; true when it got there.
+bool DeliverPage(const BilevelImage& page);
+
+}  // namespace vpc

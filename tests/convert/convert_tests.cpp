@@ -1,0 +1,224 @@
+// nimbo-convert run as a user runs it, on files in a fresh folder.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+const size_t kPictureSize = 38400;
+
+using Bytes = std::vector<uint8_t>;
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nimbo-convert-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+    // Runs nimbo-convert with these arguments; its exit status, stderr in `errors`.
+    int Convert(const std::vector<std::string>& arguments, std::string* errors = nullptr) {
+        std::string command = std::string("'") + NIMBO_CONVERT + "'";
+        for (const std::string& argument : arguments) command += " '" + argument + "'";
+        command += " 2>'" + Path("stderr") + "' >'" + Path("stdout") + "'";
+        int status = std::system(command.c_str());
+        if (errors != nullptr) *errors = Text(Path("stderr"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static Bytes Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::string Text(const std::string& path) {
+        Bytes bytes = Read(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    static void Write(const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+    std::string folder_;
+};
+
+// A picture whose every row and byte differ, so a shifted or flipped copy shows.
+Bytes PatternPicture() {
+    Bytes picture(kPictureSize);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<uint8_t>((i * 37 + i / 80 * 11) ^ (i >> 5));
+    }
+    return picture;
+}
+
+bool PictureWhite(const Bytes& picture, int x, int y) {
+    return (picture[static_cast<size_t>(y) * 80 + x / 8] >> (7 - x % 8)) & 1;
+}
+
+// Grey levels of any PNG, through libpng.
+Bytes ReadGreyPng(const std::string& path, int* width, int* height) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return Bytes();
+    png.format = PNG_FORMAT_GRAY;
+    Bytes grey(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, grey.data(), 0, nullptr)) return Bytes();
+    *width = static_cast<int>(png.width);
+    *height = static_cast<int>(png.height);
+    return grey;
+}
+
+void WritePng(const std::string& path, int width, int height, png_uint_32 format,
+              const Bytes& pixels) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = format;
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr));
+}
+
+TEST_F(ConvertTest, PictureToPngShowsEveryPixelAndComesBackByteForByte) {
+    Bytes picture = PatternPicture();
+    Write(Path("chart.fax"), picture);
+    ASSERT_EQ(Convert({Path("chart.fax"), Path("chart.png")}), 0);
+
+    int width = 0, height = 0;
+    Bytes grey = ReadGreyPng(Path("chart.png"), &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(grey[static_cast<size_t>(y) * kWidth + x], PictureWhite(picture, x, y) ? 255 : 0)
+                << "pixel " << x << "," << y;
+        }
+    }
+
+    ASSERT_EQ(Convert({Path("chart.png"), Path("back.fax")}), 0);
+    EXPECT_EQ(Read(Path("back.fax")), picture);
+}
+
+TEST_F(ConvertTest, PictureToPbmHasBlackAsOneAndComesBackByteForByte) {
+    Bytes picture = PatternPicture();
+    Write(Path("chart"), picture);
+    ASSERT_EQ(Convert({Path("chart"), Path("chart.PBM")}), 0);
+
+    Bytes pbm = Read(Path("chart.PBM"));
+    const std::string header = "P4\n640 480\n";
+    ASSERT_EQ(pbm.size(), header.size() + kPictureSize);
+    EXPECT_EQ(std::string(pbm.begin(), pbm.begin() + header.size()), header);
+    for (size_t i = 0; i < kPictureSize; ++i) {
+        ASSERT_EQ(pbm[header.size() + i], static_cast<uint8_t>(~picture[i])) << "byte " << i;
+    }
+
+    ASSERT_EQ(Convert({Path("chart.PBM"), Path("back")}), 0);
+    EXPECT_EQ(Read(Path("back")), picture);
+}
+
+TEST_F(ConvertTest, PbmHeaderWithCommentsIsRead) {
+    Bytes picture = PatternPicture();
+    std::string header = "P4\n# from a scanner\n640   # width\n480\n";
+    Bytes pbm(header.begin(), header.end());
+    for (uint8_t byte : picture) pbm.push_back(static_cast<uint8_t>(~byte));
+    Write(Path("scan.pbm"), pbm);
+    ASSERT_EQ(Convert({Path("scan.pbm"), Path("scan.fax")}), 0);
+    EXPECT_EQ(Read(Path("scan.fax")), picture);
+}
+
+TEST_F(ConvertTest, GreyAndTransparentPixelsAreThresholdedAtHalfBrightness) {
+    // Each column one grey level, rising from black at the left to white at the right; the
+    // bottom row fully transparent, which stands for the white paper behind it.
+    Bytes greyAlpha(static_cast<size_t>(kWidth) * kHeight * 2);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            size_t at = (static_cast<size_t>(y) * kWidth + x) * 2;
+            greyAlpha[at] = static_cast<uint8_t>(x * 256 / kWidth);
+            greyAlpha[at + 1] = y == kHeight - 1 ? 0 : 255;
+        }
+    }
+    WritePng(Path("grey.png"), kWidth, kHeight, PNG_FORMAT_GA, greyAlpha);
+    ASSERT_EQ(Convert({Path("grey.png"), Path("grey.fax")}), 0);
+
+    Bytes picture = Read(Path("grey.fax"));
+    ASSERT_EQ(picture.size(), kPictureSize);
+    for (int y = 0; y < kHeight - 1; y += 97) {
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(PictureWhite(picture, x, y), x * 256 / kWidth >= 128) << "pixel " << x;
+        }
+    }
+    for (int x = 0; x < kWidth; ++x) ASSERT_TRUE(PictureWhite(picture, x, kHeight - 1));
+}
+
+TEST_F(ConvertTest, FormatOptionsOverrideTheNames) {
+    Bytes picture = PatternPicture();
+    Write(Path("a.png"), picture);  // a picture file under an image's name
+    ASSERT_EQ(Convert({"--from", "picture", "--to", "pbm", Path("a.png"), Path("b")}), 0);
+    EXPECT_EQ(Text(Path("b")).compare(0, 3, "P4\n"), 0);
+}
+
+TEST_F(ConvertTest, RefusesFilesThatAreNotAPictureOrNotItsSize) {
+    std::string text = "not an image\n";
+    Bytes pbmTooShort;
+    std::string pbmHeader = "P4\n640 479\n";
+    pbmTooShort.assign(pbmHeader.begin(), pbmHeader.end());
+    pbmTooShort.resize(pbmHeader.size() + 80 * 479);
+    WritePng(Path("small.png"), 320, 240, PNG_FORMAT_GRAY, Bytes(320 * 240, 255));
+    Write(Path("short.fax"), Bytes(38399));
+    Write(Path("long.fax"), Bytes(38401));
+    Write(Path("text.png"), Bytes(text.begin(), text.end()));
+    Write(Path("text.pbm"), Bytes(text.begin(), text.end()));
+    Write(Path("rows.pbm"), pbmTooShort);
+
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"short.fax", "out.png", "38400 bytes"},
+        {"long.fax", "out.png", "38400 bytes"},
+        {"text.png", "out.fax", "not a PNG"},
+        {"text.pbm", "out.fax", "not a binary PBM"},
+        {"small.png", "out.fax", "320x240"},
+        {"rows.pbm", "out.fax", "640x479"},
+        {"missing.png", "out.fax", "No such file"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(Convert({Path(c.input), Path(c.output)}, &errors), 1) << c.input;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << c.input << ": " << errors;
+        EXPECT_FALSE(Exists(Path(c.output))) << c.input;
+    }
+}
+
+TEST_F(ConvertTest, CommandLine) {
+    EXPECT_EQ(Convert({"--help"}), 0);
+    EXPECT_NE(Text(Path("stdout")).find("Usage: nimbo-convert"), std::string::npos);
+
+    std::string errors;
+    EXPECT_EQ(Convert({}, &errors), 2);
+    EXPECT_NE(errors.find("--help"), std::string::npos);
+    EXPECT_EQ(Convert({"a", "b", "c"}), 2);
+    EXPECT_EQ(Convert({"--to", "gif", "a", "b"}), 2);
+    EXPECT_EQ(Convert({"--colour", "a", "b"}), 2);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "tools/nimbo-convert/image_formats.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/nimbo-convert/pbm.h"
+
+namespace vpc {
+namespace {
+
+bool EndsWith(const std::string& path, const char* extension) {
+    size_t length = std::strlen(extension);
+    if (path.size() < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - length + i])) !=
+            extension[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadPictureFile(const std::string& path, BilevelImage* image, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    *image = MakeBilevelImage(kPictureWidth, kPictureHeight, false);
+    // One byte more than a picture holds tells a longer file from an exact one.
+    std::vector<uint8_t> bytes(kPictureFileSize + 1);
+    size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (count != static_cast<size_t>(kPictureFileSize)) {
+        *error = count > static_cast<size_t>(kPictureFileSize)
+                     ? "a picture file is exactly 38400 bytes; this one is longer"
+                     : "a picture file is exactly 38400 bytes; this one has " +
+                           std::to_string(count);
+        return false;
+    }
+    std::memcpy(image->bits.data(), bytes.data(), image->bits.size());
+    return true;
+}
+
+bool WritePictureFile(const std::string& path, const BilevelImage& image, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(image.bits.data(), 1, image.bits.size(), file) == image.bits.size();
+    if (std::fclose(file) != 0 || !written) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseImageFormat(const std::string& name, ImageFormat* format) {
+    if (name == "picture") *format = ImageFormat::Picture;
+    else if (name == "png") *format = ImageFormat::Png;
+    else if (name == "pbm") *format = ImageFormat::Pbm;
+    else return false;
+    return true;
+}
+
+ImageFormat FormatOfPath(const std::string& path) {
+    if (EndsWith(path, ".png")) return ImageFormat::Png;
+    if (EndsWith(path, ".pbm")) return ImageFormat::Pbm;
+    return ImageFormat::Picture;
+}
+
+bool ReadImage(const std::string& path, ImageFormat format, BilevelImage* image,
+               std::string* error) {
+    switch (format) {
+        case ImageFormat::Picture: return ReadPictureFile(path, image, error);
+        case ImageFormat::Png:
+            return ReadPngThresholded(path, kPictureWidth, kPictureHeight, image, error);
+        case ImageFormat::Pbm: return ReadPbm(path, kPictureWidth, kPictureHeight, image, error);
+    }
+    return false;
+}
+
+bool WriteImage(const std::string& path, ImageFormat format, const BilevelImage& image,
+                std::string* error) {
+    switch (format) {
+        case ImageFormat::Picture: return WritePictureFile(path, image, error);
+        case ImageFormat::Png: return WriteBilevelPng(path, image, error);
+        case ImageFormat::Pbm: return WritePbm(path, image, error);
+    }
+    return false;
+}
+
+}  // namespace vpc

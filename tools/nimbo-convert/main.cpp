@@ -1,0 +1,82 @@
+// nimbo-convert: picture files to PNG or PBM images and back.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/nimbo-convert/image_formats.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: nimbo-convert [--from FORMAT] [--to FORMAT] INPUT OUTPUT\n"
+    "\n"
+    "Converts a received weather-fax picture to an image that other programs show,\n"
+    "or an image back into a picture that nimbo loads.\n"
+    "\n"
+    "A picture file is exactly 38400 bytes: 480 rows of 80 bytes, top row first, eight\n"
+    "pixels a byte with the leftmost in the most significant bit, a 1 bit white.\n"
+    "Images must be 640x480 pixels. A PNG in grey or colour is made black and white:\n"
+    "pixels at least half as bright as white become white, the others black.\n"
+    "\n"
+    "FORMAT is picture, png or pbm (binary PBM, P4). Without --from or --to the format\n"
+    "comes from the file's name: .png and .pbm are images, any other name a picture.\n"
+    "\n"
+    "Examples:\n"
+    "  nimbo-convert chart.fax chart.png\n"
+    "  nimbo-convert chart.pbm chart.fax\n"
+    "  nimbo-convert --to picture chart.png chart\n"
+    "\n"
+    "Exit status: 0 when converted, 1 when a file could not be read or written,\n"
+    "2 for a wrong command line.\n";
+
+int UsageError(const char* message) {
+    std::fprintf(stderr, "nimbo-convert: %s\nTry 'nimbo-convert --help'.\n", message);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string paths[2];
+    int pathCount = 0;
+    bool formatGiven[2] = {false, false};
+    vpc::ImageFormat formats[2];
+
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (argument == "--from" || argument == "--to") {
+            int side = argument == "--from" ? 0 : 1;
+            if (i + 1 == argc || !vpc::ParseImageFormat(argv[i + 1], &formats[side])) {
+                return UsageError("--from and --to take picture, png or pbm");
+            }
+            formatGiven[side] = true;
+            ++i;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return UsageError(("unknown option " + argument).c_str());
+        } else if (pathCount == 2) {
+            return UsageError("one input and one output file, no more");
+        } else {
+            paths[pathCount++] = argument;
+        }
+    }
+    if (pathCount != 2) return UsageError("an input and an output file are needed");
+    for (int side = 0; side < 2; ++side) {
+        if (!formatGiven[side]) formats[side] = vpc::FormatOfPath(paths[side]);
+    }
+
+    vpc::BilevelImage image;
+    std::string error;
+    if (!vpc::ReadImage(paths[0], formats[0], &image, &error)) {
+        std::fprintf(stderr, "nimbo-convert: %s: %s\n", paths[0].c_str(), error.c_str());
+        return 1;
+    }
+    if (!vpc::WriteImage(paths[1], formats[1], image, &error)) {
+        std::fprintf(stderr, "nimbo-convert: %s: %s\n", paths[1].c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
