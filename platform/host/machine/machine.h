@@ -115,7 +115,25 @@ public:
     // Puts back everything the cables changed outside the process (tty settings, modem lines).
     void Shutdown();
 
+    // Conventional memory handed out for the program's lifetime, from segment 1000h up to
+    // 9FFFh. False when it does not fit.
+    bool AllocateParagraphs(uint16_t paragraphs, uint16_t& segment);
+
 private:
+    void Tick(bool activity);
+    bool RunBoundary();
+    bool DeliverInterrupts();
+    void ServiceDevices();
+    void UpdateIrqLines();
+    Nanos NextDeviceEvent() const;
+    bool Idle(Nanos deadline);
+    void SleepUntilWake(Nanos duration);
+    void ChargeBusCycle();
+    void CatchUpClock();
+    Nanos RealNow() const;
+    uint8_t BusRead(uint16_t port);
+    void BusWrite(uint16_t port, uint8_t value);
+
     // (implementation state; see machine.cpp)
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,88 @@
+#include "platform/host/machine/pic8259.h"
+
+namespace vpc {
+
+namespace {
+constexpr uint8_t kInitCommand = 0x10;   // ICW1
+constexpr uint8_t kOcw3 = 0x08;
+constexpr uint8_t kReadIrr = 0x0A;
+constexpr uint8_t kReadIsr = 0x0B;
+constexpr uint8_t kNonSpecificEoi = 0x20;
+constexpr uint8_t kSpecificEoi = 0x60;
+constexpr uint8_t kSetPriority = 0xC0;
+}  // namespace
+
+uint8_t Pic8259::Read(uint16_t port) const {
+    if (port == kMaskPort) return imr_;
+    return readIsr_ ? isr_ : irr_;
+}
+
+void Pic8259::Write(uint16_t port, uint8_t value) {
+    if (port == kMaskPort) {
+        imr_ = value;
+        return;
+    }
+    // Re-initialisation is not modelled: the BIOS set-up stays in force.
+    if (value & kInitCommand) return;
+    if (value & kOcw3) {
+        if (value == kReadIrr) readIsr_ = false;
+        if (value == kReadIsr) readIsr_ = true;
+        return;
+    }
+    switch (value & 0xE0) {
+        case kNonSpecificEoi: {
+            int line = HighestInService();
+            if (line >= 0) isr_ &= static_cast<uint8_t>(~(1u << line));
+            break;
+        }
+        case kSpecificEoi:
+            isr_ &= static_cast<uint8_t>(~(1u << (value & 7)));
+            break;
+        case kSetPriority:
+            lowest_ = value & 7;
+            break;
+        default:
+            break;
+    }
+}
+
+void Pic8259::SetLine(uint8_t line, bool level) {
+    uint8_t bit = static_cast<uint8_t>(1u << line);
+    bool was = levels_ & bit;
+    if (level && !was) {
+        levels_ |= bit;
+        irr_ |= bit;
+    } else if (!level && was) {
+        // A request withdrawn before it was acknowledged is gone.
+        levels_ &= static_cast<uint8_t>(~bit);
+        irr_ &= static_cast<uint8_t>(~bit);
+    }
+}
+
+int Pic8259::HighestInService() const {
+    for (int rank = 0; rank < 8; ++rank) {
+        uint8_t line = LineAtPriority(rank);
+        if (isr_ & (1u << line)) return line;
+    }
+    return -1;
+}
+
+int Pic8259::PendingLine() const {
+    if ((irr_ & ~imr_) == 0) return -1;
+    for (int rank = 0; rank < 8; ++rank) {
+        uint8_t line = LineAtPriority(rank);
+        uint8_t bit = static_cast<uint8_t>(1u << line);
+        if (isr_ & bit) return -1;  // in service: blocks itself and everything below
+        if (irr_ & bit & ~imr_) return line;
+    }
+    return -1;
+}
+
+uint8_t Pic8259::Acknowledge(int line) {
+    uint8_t bit = static_cast<uint8_t>(1u << line);
+    irr_ &= static_cast<uint8_t>(~bit);
+    isr_ |= bit;
+    return static_cast<uint8_t>(kVectorBase + line);
+}
+
+}  // namespace vpc

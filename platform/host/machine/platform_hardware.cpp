@@ -1,0 +1,36 @@
+// The host build's PC hardware and BIOS services: they act on the current virtual PC.
+#include "platform/hardware.h"
+#include "platform/interrupt_handler.h"
+#include "platform/host/machine/machine.h"
+
+using vpc::CurrentMachine;
+
+uint8_t PortRead(uint16_t port) { return CurrentMachine().PortRead(port); }
+
+void PortWrite(uint16_t port, uint8_t value) { CurrentMachine().PortWrite(port, value); }
+
+void DisableInterrupts() { CurrentMachine().SetInterruptFlag(false); }
+
+void EnableInterrupts() {
+    vpc::Machine& machine = CurrentMachine();
+    machine.SetInterruptFlag(true);
+    machine.Boundary();
+}
+
+FarPointer GetInterruptVector(uint8_t vector) {
+    uint32_t address = CurrentMachine().Vector(vector);
+    return MakeFarPointer(static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address));
+}
+
+void SetInterruptVector(uint8_t vector, FarPointer handler) {
+    CurrentMachine().SetVector(vector, uint32_t{handler.segment} << 16 | handler.offset);
+}
+
+void SetVideoMode(uint8_t mode) { CurrentMachine().SetVideoMode(mode); }
+
+FarPointer BiosComTable() { return MakeFarPointer(0x0040, 0x0000); }
+
+FarPointer InterruptHandlerAddress(InterruptEntry entry) {
+    uint32_t address = CurrentMachine().AddressOfHandler(entry);
+    return MakeFarPointer(static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address));
+}
