@@ -1,0 +1,44 @@
+#include "platform/host/cabling/cabling.h"
+
+#include <cstdlib>
+
+#include "platform/host/cabling/demo_device.h"
+#include "platform/host/cabling/tty_cable.h"
+
+namespace vpc {
+
+const char* ReadEnvironment(const char* name) { return std::getenv(name); }
+
+std::string CableSetting(int port, const EnvironmentLookup& lookup) {
+    std::string name = "NIMBO_COM" + std::to_string(port);
+    const char* value = lookup(name.c_str());
+    if (value == nullptr) return port == 1 ? "demo" : "none";
+    return value;
+}
+
+std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason) {
+    reason.clear();
+    if (setting == "none") return nullptr;
+    if (setting == "demo") return std::make_unique<DemoDevice>();
+    return TtyCable::Open(setting, reason);
+}
+
+void PlugSerialCables(Machine& machine, const EnvironmentLookup& lookup, std::ostream& errors) {
+    for (int port = 1; port <= 4; ++port) {
+        std::string setting = CableSetting(port, lookup);
+        std::string reason;
+        std::unique_ptr<SerialCable> cable = MakeSerialCable(setting, reason);
+        if (!cable) {
+            if (!reason.empty())
+                errors << "nimbo: NIMBO_COM" << port << '=' << setting << ": cannot open: " << reason
+                       << std::endl;
+            machine.SetBiosComPort(port, 0);
+            continue;
+        }
+        UartOptions options = StandardComPort(port);
+        machine.AddUart(options, std::move(cable));
+        machine.SetBiosComPort(port, options.base);
+    }
+}
+
+}  // namespace vpc

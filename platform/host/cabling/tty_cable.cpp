@@ -1,0 +1,134 @@
+#include "platform/host/cabling/tty_cable.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace vpc {
+namespace {
+
+// At shutdown the last characters (the 0x03 that ends a reception) still leave the port at the
+// program's speed; they get this long before the old settings go back.
+constexpr auto kDrainLimit = std::chrono::milliseconds(200);
+
+}  // namespace
+
+std::unique_ptr<TtyCable> TtyCable::Open(const std::string& path, std::string& reason) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    SavedTty saved;
+    if (!isatty(fd) || !SaveTty(fd, saved)) {
+        reason = "not a terminal";
+        close(fd);
+        return nullptr;
+    }
+    if (!MakeTtyRaw(fd)) {
+        reason = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    FlushTtyInput(fd);
+    // The connector starts as an 8250 after reset drives it: DTR and RTS off.
+    if (saved.hasModemLines) SetModemOutputs(fd, false, false);
+    return std::unique_ptr<TtyCable>(new TtyCable(fd, saved, saved.hasModemLines));
+}
+
+TtyCable::TtyCable(int fd, const SavedTty& saved, bool hasModemLines)
+    : fd_(fd), saved_(saved), hasModemLines_(hasModemLines) {
+    // A tty without modem lines behaves as a null-modem peer that is always ready.
+    inputs_.cts = inputs_.dsr = inputs_.dcd = true;
+}
+
+TtyCable::~TtyCable() {
+    Shutdown();
+    close(fd_);
+}
+
+void TtyCable::LineChanged(const LineSettings& settings) {
+    if (!shutDown_) ApplyLineSettings(fd_, settings);
+}
+
+void TtyCable::ModemOutputsChanged(bool dtr, bool rts) {
+    if (!shutDown_ && hasModemLines_) SetModemOutputs(fd_, dtr, rts);
+}
+
+void TtyCable::Transmit(uint8_t byte, Nanos) {
+    if (shutDown_) return;
+    output_.push_back(byte);
+    FlushOutput();
+}
+
+bool TtyCable::Receive(Nanos now, uint8_t& byte) {
+    if (shutDown_) return false;
+    if (!output_.empty()) FlushOutput();
+    if (input_.size() < kQueueLimit / 2 && (!readOnce_ || now - lastRead_ >= kReadInterval)) {
+        readOnce_ = true;
+        lastRead_ = now;
+        ReadAvailable();
+    }
+    if (input_.empty()) return false;
+    byte = input_.front();
+    input_.pop_front();
+    return true;
+}
+
+ModemInputs TtyCable::Inputs(Nanos now) {
+    if (hasModemLines_ && !shutDown_ &&
+        (!modemReadOnce_ || now - lastModemRead_ >= kModemInterval)) {
+        modemReadOnce_ = true;
+        lastModemRead_ = now;
+        ReadModemLines(fd_, inputs_);
+    }
+    return inputs_;
+}
+
+int TtyCable::WakeDescriptor() const {
+    // A full queue leaves the tty readable; waking on it then would only spin.
+    return input_.size() < kQueueLimit ? fd_ : -1;
+}
+
+void TtyCable::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    DrainOutput();
+    RestoreTty(fd_, saved_);
+}
+
+void TtyCable::ReadAvailable() {
+    uint8_t buffer[kQueueLimit];
+    ssize_t n = read(fd_, buffer, kQueueLimit - input_.size());
+    if (n > 0) input_.insert(input_.end(), buffer, buffer + n);
+}
+
+void TtyCable::FlushOutput() {
+    while (!output_.empty()) {
+        uint8_t buffer[256];
+        size_t count = 0;
+        for (auto it = output_.begin(); it != output_.end() && count < sizeof buffer; ++it)
+            buffer[count++] = *it;
+        ssize_t n = write(fd_, buffer, count);
+        if (n <= 0) return;  // the tty's buffer is full: the rest waits for the next call
+        output_.erase(output_.begin(), output_.begin() + n);
+    }
+}
+
+void TtyCable::DrainOutput() {
+    auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+    for (;;) {
+        FlushOutput();
+        int queued = 0;
+        if (output_.empty() && (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace vpc

@@ -1,0 +1,55 @@
+// A real tty (a serial port or a pty) as the far end of a virtual UART: the UART's divisor,
+// LCR and DTR/RTS reach the port through termios, and its CTS/DSR/RI/DCD come back.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/host/cabling/tty_line.h"
+#include "platform/host/machine/serial_cable.h"
+
+namespace vpc {
+
+class TtyCable : public SerialCable {
+public:
+    // Opens `path` as a raw tty and flushes its stale input; on failure returns null and sets
+    // `reason` (strerror text).
+    static std::unique_ptr<TtyCable> Open(const std::string& path, std::string& reason);
+    ~TtyCable() override;
+
+    void LineChanged(const LineSettings& settings) override;
+    void ModemOutputsChanged(bool dtr, bool rts) override;
+    void Transmit(uint8_t byte, Nanos now) override;
+    bool Receive(Nanos now, uint8_t& byte) override;
+    ModemInputs Inputs(Nanos now) override;
+    int WakeDescriptor() const override;
+    void Shutdown() override;
+
+    // Bytes the cable holds before it stops reading the tty, leaving the rest to the kernel's
+    // buffer and the sender's flow control.
+    static constexpr size_t kQueueLimit = 64;
+    // How often, in machine time, an empty receive queue looks at the tty again.
+    static constexpr Nanos kReadInterval = 50 * kMicrosecond;
+    // How old the cached modem inputs may be.
+    static constexpr Nanos kModemInterval = 2 * kMillisecond;
+
+private:
+    TtyCable(int fd, const SavedTty& saved, bool hasModemLines);
+    void ReadAvailable();
+    void FlushOutput();
+    void DrainOutput();
+
+    int fd_;
+    SavedTty saved_;
+    bool hasModemLines_;
+    bool shutDown_ = false;
+    std::deque<uint8_t> input_;
+    std::deque<uint8_t> output_;
+    Nanos lastRead_ = 0;
+    bool readOnce_ = false;
+    ModemInputs inputs_;
+    Nanos lastModemRead_ = 0;
+    bool modemReadOnce_ = false;
+};
+
+}  // namespace vpc

@@ -1,0 +1,194 @@
+// The tty cable against real ptys: what the UART programs must reach the kernel's tty, and
+// bytes must cross in both directions without loss.
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/cabling/tty_cable.h"
+#include "pty_pair.h"
+
+namespace vpc {
+namespace {
+
+termios2 KernelSettings(int fd) {
+    termios2 t{};
+    EXPECT_EQ(ioctl(fd, TCGETS2, &t), 0);
+    return t;
+}
+
+LineSettings Line(uint16_t divisor, uint8_t dataBits, char parity, uint8_t stopBits) {
+    LineSettings settings;
+    settings.divisor = divisor;
+    settings.dataBits = dataBits;
+    settings.parity = parity;
+    settings.stopBits = stopBits;
+    return settings;
+}
+
+std::unique_ptr<TtyCable> OpenCable(const std::string& path) {
+    std::string reason;
+    auto cable = TtyCable::Open(path, reason);
+    EXPECT_TRUE(cable) << reason;
+    return cable;
+}
+
+// Pulls bytes through Receive as a UART would, one attempt per read interval of machine time.
+std::string ReceiveAll(TtyCable& cable, size_t count, Nanos& now) {
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+        uint8_t byte;
+        if (cable.Receive(now, byte)) {
+            got.push_back(static_cast<char>(byte));
+        } else {
+            pollfd p = {cable.WakeDescriptor(), POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+        now += TtyCable::kReadInterval;
+    }
+    return got;
+}
+
+// A pty keeps any speed, the stop bits and the parity sense, but forces CS8 and clears PARENB
+// whatever is asked; those two are only visible on a real port.
+TEST(TtyCable, ProgrammedSpeedAndFormatReachTheTty) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    RawFd probe(pair.A());
+    struct Case {
+        LineSettings line;
+        unsigned speed;
+        tcflag_t paritySense, stop;
+    } cases[] = {
+        {Line(90, 8, 'N', 1), 1280, 0, 0},
+        {Line(12, 7, 'E', 1), 9600, 0, 0},
+        {Line(3, 8, 'O', 2), 38400, PARODD, CSTOPB},
+        {Line(7, 6, 'M', 1), 16457, PARODD | CMSPAR, 0},
+        {Line(1, 5, 'S', 2), 115200, CMSPAR, CSTOPB},
+        {Line(0, 8, 'N', 1), 2, 0, 0},  // divisor 0 is 65536: the slowest rate, never "hang up"
+    };
+    for (const Case& c : cases) {
+        cable->LineChanged(c.line);
+        termios2 t = KernelSettings(probe.get());
+        SCOPED_TRACE(c.speed);
+        EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+        EXPECT_EQ(t.c_ospeed, c.speed);
+        EXPECT_EQ(t.c_ispeed, c.speed);
+        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.paritySense);
+        EXPECT_EQ(t.c_cflag & CSTOPB, c.stop);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    }
+}
+
+TEST(TtyCable, BytesCrossBothWaysWithoutLoss) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    RawFd far(pair.B());
+
+    for (uint8_t byte : std::string("to the device\r\x03\xff"))
+        cable->Transmit(byte, 0);
+    EXPECT_EQ(far.ReadFor(200), std::string("to the device\r\x03\xff"));
+
+    // Far more than the cable's own queue: the kernel's buffer holds the rest.
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
+    far.Write(sent);
+    Nanos now = 0;
+    EXPECT_EQ(ReceiveAll(*cable, sent.size(), now), sent);
+    uint8_t byte;
+    EXPECT_FALSE(cable->Receive(now + kSecond, byte));
+}
+
+TEST(TtyCable, StaleInputIsFlushedAtOpen) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());  // keeps the tty, and its input queue, alive before the cable opens
+    RawFd far(pair.B());
+    far.Write("stale");
+    for (int i = 0; i < 200 && probe.Pending() < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(probe.Pending(), 5u);
+
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    far.Write("fresh");
+    Nanos now = 0;
+    EXPECT_EQ(ReceiveAll(*cable, 5, now), "fresh");
+}
+
+TEST(TtyCable, ShutdownPutsTheTtyBack) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());
+    termios2 before = KernelSettings(probe.get());
+    before.c_cflag = (before.c_cflag & ~(CBAUD | CSIZE | PARENB | PARODD)) | B4800 | CS7 | PARENB;
+    before.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(ioctl(probe.get(), TCSETS2, &before), 0);
+    before = KernelSettings(probe.get());
+
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    cable->LineChanged(Line(12, 8, 'N', 1));
+    ASSERT_EQ(KernelSettings(probe.get()).c_ospeed, 9600u);
+    cable->Shutdown();
+
+    termios2 after = KernelSettings(probe.get());
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_ospeed, 4800u);
+    // Nothing the machine does after shutdown reaches the tty any more.
+    cable->LineChanged(Line(3, 8, 'N', 1));
+    EXPECT_EQ(KernelSettings(probe.get()).c_ospeed, 4800u);
+}
+
+TEST(TtyCable, PtyWithoutModemLinesIsAReadyPeer) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    cable->ModemOutputsChanged(true, true);
+    ModemInputs inputs = cable->Inputs(0);
+    EXPECT_TRUE(inputs.cts);
+    EXPECT_TRUE(inputs.dsr);
+    EXPECT_TRUE(inputs.dcd);
+    EXPECT_FALSE(inputs.ri);
+}
+
+TEST(TtyCable, PathsThatAreNoTtyAreRefusedWithTheReason) {
+    char dir[] = "/tmp/nimbo-notty-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string file = std::string(dir) + "/plain";
+    std::ofstream(file) << "x";
+    struct Case {
+        std::string path, reason;
+    } cases[] = {
+        {std::string(dir) + "/missing", "No such file or directory"},
+        {file, "not a terminal"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(TtyCable::Open(c.path, reason)) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+    }
+    unlink(file.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
+}  // namespace vpc
