@@ -1,0 +1,142 @@
+// NIMBO_COM1..4 plugged into a real virtual PC: which UARTs appear on the bus and in the BIOS
+// table, and characters crossing a tty cable at the rate the UART is programmed for.
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/cabling/cabling.h"
+#include "platform/host/cabling/tty_cable.h"
+#include "platform/host/machine/uart8250.h"
+#include "pty_pair.h"
+
+namespace vpc {
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+EnvironmentLookup From(const Settings& settings) {
+    return [settings](const char* name) -> const char* {
+        auto it = settings.find(name);
+        return it == settings.end() ? nullptr : it->second.c_str();
+    };
+}
+
+uint16_t BiosComPort(Machine& machine, int number) {
+    return static_cast<uint16_t>(machine.At(0x40, 2 * (number - 1)) |
+                                 machine.At(0x40, 2 * (number - 1) + 1) << 8);
+}
+
+void Program(Machine& machine, uint16_t base, uint16_t divisor, uint8_t lcr, uint8_t mcr) {
+    machine.PortWrite(base + uart::kLcr, 0x80 | lcr);
+    machine.PortWrite(base + uart::kData, static_cast<uint8_t>(divisor));
+    machine.PortWrite(base + uart::kIer, static_cast<uint8_t>(divisor >> 8));
+    machine.PortWrite(base + uart::kLcr, lcr);
+    machine.PortWrite(base + uart::kMcr, mcr);
+}
+
+bool DataReady(Machine& machine, uint16_t base) {
+    return machine.PortRead(base + uart::kLsr) & uart::kLsrDataReady;
+}
+
+unsigned TtySpeed(int fd) {
+    termios2 t{};
+    EXPECT_EQ(ioctl(fd, TCGETS2, &t), 0);
+    return t.c_ospeed;
+}
+
+TEST(PlugSerialCables, UnsetMeansTheDemoDeviceOnCom1Only) {
+    Machine machine;
+    std::ostringstream errors;
+    PlugSerialCables(machine, From({}), errors);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(BiosComPort(machine, 1), 0x3F8);
+    EXPECT_NE(machine.UartAt(0x3F8), nullptr);
+    for (int port = 2; port <= 4; ++port) {
+        EXPECT_EQ(BiosComPort(machine, port), 0) << port;
+        EXPECT_EQ(machine.UartAt(StandardComPort(port).base), nullptr) << port;
+    }
+
+    // The demo device is really there: it greets once DTR rises.
+    Program(machine, 0x3F8, 12, 0x03, uart::kMcrDtr);
+    const Nanos character = machine.UartAt(0x3F8)->Line().CharacterTime();
+    std::string heard;
+    for (int i = 0; i < 20; ++i) {
+        machine.AdvanceTime(character);
+        if (DataReady(machine, 0x3F8)) heard.push_back(static_cast<char>(machine.PortRead(0x3F8)));
+    }
+    EXPECT_EQ(heard.rfind("\r\nNIMBO demo", 0), 0u) << heard;
+}
+
+TEST(PlugSerialCables, EachPortGetsWhatItsVariableNames) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    Machine machine;
+    std::ostringstream errors;
+    PlugSerialCables(machine,
+                     From({{"NIMBO_COM1", "none"},
+                           {"NIMBO_COM2", pair.A()},
+                           {"NIMBO_COM3", "/nonexistent/ttyUSB9"},
+                           {"NIMBO_COM4", "demo"}}),
+                     errors);
+    EXPECT_EQ(errors.str(),
+              "nimbo: NIMBO_COM3=/nonexistent/ttyUSB9: cannot open: No such file or directory\n");
+    const uint16_t expected[] = {0, 0x2F8, 0, 0x2E8};
+    for (int port = 1; port <= 4; ++port) {
+        EXPECT_EQ(BiosComPort(machine, port), expected[port - 1]) << port;
+        EXPECT_EQ(machine.UartAt(StandardComPort(port).base) != nullptr, expected[port - 1] != 0)
+            << port;
+    }
+}
+
+TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());
+    RawFd far(pair.B());
+    const unsigned speedBefore = TtySpeed(probe.get());
+    Machine machine;
+    std::ostringstream errors;
+    PlugSerialCables(machine, From({{"NIMBO_COM1", pair.A()}}), errors);
+    ASSERT_EQ(errors.str(), "");
+    const uint16_t base = 0x3F8;
+    Program(machine, base, 90, 0x03, uart::kMcrDtr | uart::kMcrRts);  // 1280 baud, 8N1
+    EXPECT_EQ(TtySpeed(probe.get()), 1280u);
+    const Nanos character = machine.UartAt(base)->Line().CharacterTime();
+
+    // From the far end: one character per character time, none early.
+    far.Write("abc");
+    for (int i = 0; i < 400 && probe.Pending() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(probe.Pending(), 3u);
+    machine.AdvanceTime(TtyCable::kReadInterval);  // the cable looks at the tty again
+    for (char expected : std::string("abc")) {
+        machine.AdvanceTime(character - kMicrosecond);
+        EXPECT_FALSE(DataReady(machine, base)) << expected;
+        machine.AdvanceTime(kMicrosecond);
+        ASSERT_TRUE(DataReady(machine, base)) << expected;
+        EXPECT_EQ(machine.PortRead(base), expected);
+    }
+    EXPECT_EQ(machine.PortRead(base + uart::kLsr) & uart::kLsrOverrun, 0);
+
+    // To the far end: a character leaves once its stop bit is out.
+    machine.PortWrite(base, 'X');
+    machine.PortWrite(base, 'Y');
+    machine.AdvanceTime(character - kMicrosecond);
+    EXPECT_EQ(far.ReadFor(50), "");
+    machine.AdvanceTime(kMicrosecond);
+    EXPECT_EQ(far.ReadFor(200, 1), "X");
+    machine.AdvanceTime(character);
+    EXPECT_EQ(far.ReadFor(200, 1), "Y");
+
+    machine.Shutdown();
+    EXPECT_EQ(TtySpeed(probe.get()), speedBefore);
+}
+
+}  // namespace
+}  // namespace vpc
