@@ -1,22 +1,256 @@
+// The 8250/16450 model against datasheet behaviour, through the machine's I/O bus.
 #include <gtest/gtest.h>
 
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/pic8259.h"
 #include "platform/host/machine/uart8250.h"
 #include "tests/support/scripted_cable.h"
 
 namespace vpc {
 namespace {
 
-TEST(UartSmoke, ReceivesOneCharacterTimeLater) {
+using namespace uart;
+
+constexpr uint16_t kBase = 0x3F8;
+constexpr Nanos kCharacter9600 = 1041666;  // 10 bits at 9600 baud
+
+class UartTest : public ::testing::Test {
+protected:
+    uint8_t Read(uint8_t offset) { return machine.PortRead(kBase + offset); }
+    void Write(uint8_t offset, uint8_t value) { machine.PortWrite(kBase + offset, value); }
+    bool IrqRequested() { return machine.Pic().Irr() & (1u << 4); }
+
     Machine machine;
-    ScriptedPort port = AddScriptedPort(machine);
-    port.cable.Send({0x41});
-    machine.PortRead(0x3FD);
-    machine.AdvanceTime(1041 * kMicrosecond);
-    EXPECT_EQ(machine.PortRead(0x3FD) & 1, 0);
-    machine.AdvanceTime(1 * kMicrosecond);
-    EXPECT_EQ(machine.PortRead(0x3FD) & 1, 1);
-    EXPECT_EQ(machine.PortRead(0x3F8), 0x41);
+    ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
+};
+
+TEST_F(UartTest, DivisorLatchSharesDataAndIerAndReachesTheCableWhenClosed) {
+    port.cable.Send({0x55});
+    machine.AdvanceTime(kCharacter9600);
+    Write(kLcr, 0x80);
+    Write(kData, 0x80);
+    Write(kIer, 0x01);
+    EXPECT_EQ(Read(kData), 0x80);
+    EXPECT_EQ(Read(kIer), 0x01);
+    EXPECT_EQ(port.cable.Line().divisor, 12) << "reported only once the latch is closed";
+    Write(kLcr, 0x03);
+    EXPECT_EQ(port.cable.Line().divisor, 0x180);
+    EXPECT_EQ(Read(kData), 0x55) << "the received byte was kept while the latch was open";
+    EXPECT_EQ(Read(kIer), 0x00);
+    EXPECT_EQ(Read(kLcr), 0x03);
+}
+
+TEST_F(UartTest, LineControlGivesTheCharacterFormat) {
+    struct Case {
+        uint8_t lcr;
+        uint8_t dataBits;
+        char parity;
+        uint8_t stopBits;
+        bool breakOn;
+        unsigned bitsPerCharacter;
+    };
+    const Case cases[] = {
+        {0x03, 8, 'N', 1, false, 10}, {0x1E, 7, 'E', 2, false, 11}, {0x0A, 7, 'O', 1, false, 10},
+        {0x0B, 8, 'O', 1, false, 11}, {0x2B, 8, 'M', 1, false, 11}, {0x3B, 8, 'S', 1, false, 11},
+        {0x04, 5, 'N', 2, false, 8},  {0x43, 8, 'N', 1, true, 10},
+    };
+    for (const Case& c : cases) {
+        Write(kLcr, c.lcr);
+        const LineSettings& line = port.cable.Line();
+        EXPECT_EQ(line.dataBits, c.dataBits) << std::hex << int(c.lcr);
+        EXPECT_EQ(line.parity, c.parity) << std::hex << int(c.lcr);
+        EXPECT_EQ(line.stopBits, c.stopBits) << std::hex << int(c.lcr);
+        EXPECT_EQ(line.breakOn, c.breakOn) << std::hex << int(c.lcr);
+        EXPECT_EQ(line.BitsPerCharacter(), c.bitsPerCharacter) << std::hex << int(c.lcr);
+    }
+}
+
+TEST_F(UartTest, ReceiverCompletesEachCharacterOneCharacterTimeAfterTheLast) {
+    port.cable.Send({0x41, 0x42});
+    machine.AdvanceTime(kCharacter9600 - 1);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    machine.AdvanceTime(1);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, kLsrDataReady);
+    EXPECT_EQ(Read(kData), 0x41);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    machine.AdvanceTime(kCharacter9600);
+    EXPECT_EQ(Read(kData), 0x42) << "back to back, no gap";
+}
+
+TEST_F(UartTest, CharacterTimeFollowsDivisorAndFormat) {
+    Write(kLcr, 0x80);
+    Write(kData, 90);  // 1280 baud
+    Write(kLcr, 0x1E);  // 7E2: 11 bits
+    port.cable.Send({0x33});
+    const Nanos characterTime = 11 * kSecond / 1280;
+    machine.AdvanceTime(characterTime - 1000);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    machine.AdvanceTime(1000);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, kLsrDataReady);
+}
+
+TEST_F(UartTest, UnreadByteIsOverrunByTheNextAndTheLsrReadClearsTheFlag) {
+    port.cable.Send({0x01, 0x02});
+    machine.AdvanceTime(2 * kCharacter9600);
+    EXPECT_EQ(Read(kLsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady | kLsrOverrun);
+    EXPECT_EQ(Read(kLsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady);
+    EXPECT_EQ(Read(kData), 0x02);
+}
+
+TEST_F(UartTest, InterruptSourcesInPriorityOrderEachClearedByItsOwnAccess) {
+    Write(kIer, 0x0F);
+    // Transmitter empty is pending at once; then a received byte, an overrun and a CTS change.
+    port.cable.Send({0x10, 0x20});
+    machine.AdvanceTime(2 * kCharacter9600);
+    port.cable.SetCts(true);
+    machine.Boundary();
+    EXPECT_EQ(Read(kIir), kIirLineStatus);
+    EXPECT_EQ(Read(kIir), kIirLineStatus) << "an IIR read does not clear line status";
+    Read(kLsr);
+    EXPECT_EQ(Read(kIir), kIirReceived);
+    Read(kData);
+    EXPECT_EQ(Read(kIir), kIirTransmitEmpty);
+    EXPECT_EQ(Read(kIir), kIirModemStatus) << "the IIR read that reported it cleared it";
+    EXPECT_EQ(Read(kMsr), kMsrCts | kMsrDeltaCts);
+    EXPECT_EQ(Read(kIir), kIirNone);
+    EXPECT_EQ(Read(kMsr), kMsrCts);
+}
+
+TEST_F(UartTest, TransmitterHoldsOneByteWhileTheShiftRegisterSendsAnother) {
+    Write(kIer, kIerTransmitEmpty);
+    EXPECT_EQ(Read(kIir), kIirTransmitEmpty) << "pending as soon as enabled with THR empty";
+    const Nanos start = machine.Now();
+    Write(kData, 0xA1);
+    EXPECT_EQ(Read(kLsr) & (kLsrTransmitEmpty | kLsrIdle), kLsrTransmitEmpty);
+    EXPECT_EQ(Read(kIir), kIirTransmitEmpty) << "THR moved to the shift register at once";
+    Write(kData, 0xA2);
+    EXPECT_EQ(Read(kLsr) & kLsrTransmitEmpty, 0);
+    EXPECT_EQ(Read(kIir), kIirNone);
+    machine.AdvanceTime(kCharacter9600);
+    EXPECT_EQ(Read(kLsr) & (kLsrTransmitEmpty | kLsrIdle), kLsrTransmitEmpty);
+    EXPECT_EQ(Read(kIir), kIirTransmitEmpty);
+    machine.AdvanceTime(kCharacter9600);
+    EXPECT_EQ(Read(kLsr) & (kLsrTransmitEmpty | kLsrIdle), kLsrTransmitEmpty | kLsrIdle);
+    ASSERT_EQ(port.cable.Transmitted().size(), 2u);
+    EXPECT_EQ(port.cable.Transmitted()[0].byte, 0xA1);
+    EXPECT_EQ(port.cable.Transmitted()[0].at, start + kCharacter9600);
+    EXPECT_EQ(port.cable.Transmitted()[1].byte, 0xA2);
+    EXPECT_EQ(port.cable.Transmitted()[1].at, start + 2 * kCharacter9600);
+}
+
+TEST_F(UartTest, Out2GatesTheIrqToThePic) {
+    Write(kIer, kIerReceived);
+    port.cable.Send({0x77});
+    machine.AdvanceTime(kCharacter9600);
+    EXPECT_FALSE(IrqRequested());
+    Write(kMcr, kMcrOut2);
+    EXPECT_TRUE(IrqRequested());
+    Read(kData);
+    EXPECT_FALSE(IrqRequested()) << "the request goes with its source";
+}
+
+TEST_F(UartTest, LoopbackReturnsThrThroughTheShiftRegisterAndCutsTheConnector) {
+    Write(kMcr, kMcrDtr | kMcrRts);
+    EXPECT_TRUE(port.cable.Dtr());
+    Write(kMcr, kMcrLoopback | kMcrDtr | kMcrRts);
+    EXPECT_FALSE(port.cable.Dtr());
+    EXPECT_FALSE(port.cable.Rts());
+    port.cable.Send({0xEE});  // the line input is not heard
+    Write(kData, 0x5A);
+    machine.AdvanceTime(kCharacter9600 - 1);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    machine.AdvanceTime(1);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, kLsrDataReady);
+    EXPECT_EQ(Read(kData), 0x5A);
+    EXPECT_TRUE(port.cable.Transmitted().empty());
+    machine.AdvanceTime(10 * kCharacter9600);
+    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    Write(kMcr, kMcrDtr);
+    EXPECT_TRUE(port.cable.Dtr());
+}
+
+TEST_F(UartTest, LoopbackWiresModemOutputsToInputsWithDeltas) {
+    struct Case {
+        uint8_t mcr;
+        uint8_t msrHigh;
+    };
+    const Case cases[] = {
+        {kMcrDtr, kMsrDsr}, {kMcrRts, kMsrCts}, {kMcrOut1, kMsrRi}, {kMcrOut2, kMsrDcd},
+        {kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2, 0xF0},
+    };
+    port.cable.SetInputs(ModemInputs{true, true, true, true});  // not heard in loopback
+    for (const Case& c : cases) {
+        Write(kMcr, kMcrLoopback);
+        Read(kMsr);
+        Write(kMcr, kMcrLoopback | c.mcr);
+        uint8_t msr = Read(kMsr);
+        EXPECT_EQ(msr & 0xF0, c.msrHigh) << std::hex << int(c.mcr);
+        uint8_t expectedDeltas = (c.msrHigh >> 4) & ~kMsrTrailingRi;  // RI counts on its fall
+        EXPECT_EQ(msr & kMsrDeltas, expectedDeltas) << std::hex << int(c.mcr);
+    }
+}
+
+TEST_F(UartTest, LoopbackKeepsTheIrqOffTheBusUnlessTheBoardKeepsItConnected) {
+    for (bool irqInLoopback : {false, true}) {
+        Machine machine;
+        UartOptions options = StandardComPort(1);
+        options.irqInLoopback = irqInLoopback;
+        AddScriptedPort(machine, options);
+        machine.PortWrite(kBase + kIer, kIerReceived);
+        machine.PortWrite(kBase + kMcr, kMcrLoopback | kMcrOut2);
+        machine.PortWrite(kBase + kData, 0x12);
+        machine.AdvanceTime(kCharacter9600);
+        EXPECT_EQ(machine.PortRead(kBase + kIir), kIirReceived);
+        EXPECT_EQ(bool(machine.Pic().Irr() & 0x10), irqInLoopback);
+    }
+}
+
+TEST_F(UartTest, ModemInputsFromTheCableSetDeltasAndRiCountsOnlyItsTrailingEdge) {
+    port.cable.SetInputs(ModemInputs{true, true, true, true});
+    machine.Boundary();
+    EXPECT_EQ(Read(kMsr), 0xF0 | kMsrDeltaCts | kMsrDeltaDsr | kMsrDeltaDcd);
+    EXPECT_EQ(Read(kMsr), 0xF0);
+    port.cable.SetRi(false);
+    machine.Boundary();
+    EXPECT_EQ(Read(kMsr), 0xB0 | kMsrTrailingRi);
+}
+
+TEST_F(UartTest, WritingStatusRegistersRaisesTheirInterruptsAsOnThe8250) {
+    Write(kIer, kIerModemStatus | kIerLineStatus);
+    Write(kMsr, kMsrDeltaCts);
+    EXPECT_EQ(Read(kIir), kIirModemStatus);
+    Write(kMsr, 0x00);
+    EXPECT_EQ(Read(kIir), kIirNone);
+    Write(kLsr, kLsrOverrun);
+    EXPECT_EQ(Read(kIir), kIirLineStatus);
+    EXPECT_EQ(Read(kLsr), kLsrOverrun | kLsrTransmitEmpty | kLsrIdle);
+    EXPECT_EQ(Read(kIir), kIirNone);
+}
+
+TEST(UartOptionsTest, UartThatIgnoresMsrWritesRaisesNoModemInterrupt) {
+    Machine machine;
+    UartOptions options = StandardComPort(2);
+    options.msrWritable = false;
+    AddScriptedPort(machine, options);
+    machine.PortWrite(0x2F9, kIerModemStatus);
+    machine.PortWrite(0x2FE, kMsrDeltaCts);
+    EXPECT_EQ(machine.PortRead(0x2FA), kIirNone);
+}
+
+TEST(UartOptionsTest, StandardComPortsAndUnpluggedConnector) {
+    const uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    const uint8_t lines[] = {4, 3, 4, 3};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(StandardComPort(n).base, bases[n - 1]);
+        EXPECT_EQ(StandardComPort(n).irqLine, lines[n - 1]);
+    }
+    Machine machine;
+    machine.AddUart(StandardComPort(1), nullptr);
+    machine.PortWrite(0x3FC, kMcrDtr | kMcrRts);
+    machine.PortWrite(0x3F8, 0x41);
+    machine.AdvanceTime(kSecond);
+    EXPECT_EQ(machine.PortRead(0x3FD), kLsrTransmitEmpty | kLsrIdle);
+    EXPECT_EQ(machine.PortRead(0x3FE), 0x00);
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ bool Machine::Wait(Nanos deadline, const std::function<bool()>& done) {
 
 void Machine::AdvanceTime(Nanos delta) {
     Nanos target = now_ + delta;
+    RunBoundary();  // what became due by now starts before time moves
     for (;;) {
         Nanos next = NextDeviceEvent();
         if (next > target) break;
