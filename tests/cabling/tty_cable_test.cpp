@@ -103,12 +103,16 @@ TEST(TtyCable, BytesCrossBothWaysWithoutLoss) {
         cable->Transmit(byte, 0);
     EXPECT_EQ(far.ReadFor(200), std::string("to the device\r\x03\xff"));
 
-    // Far more than the cable's own queue: the kernel's buffer holds the rest.
+    // Far more than the cable's queue and the kernel's buffer together: the sender is held
+    // back, not dropped.
     std::string sent;
-    for (int i = 0; i < 3000; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
-    far.Write(sent);
+    for (int i = 0; i < 100000; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
+    std::thread writer([&] { far.Write(sent); });
     Nanos now = 0;
-    EXPECT_EQ(ReceiveAll(*cable, sent.size(), now), sent);
+    std::string got = ReceiveAll(*cable, sent.size(), now);
+    writer.join();
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
     uint8_t byte;
     EXPECT_FALSE(cable->Receive(now + kSecond, byte));
 }
