@@ -1,5 +1,6 @@
 #include "platform/host/picture/picture_mode.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
@@ -124,9 +125,14 @@ PictureMode DetectPictureMode(int terminalFd) {
     if (ModeFromEnvironment([](const char* name) { return std::getenv(name); }, &mode)) {
         return mode;
     }
-    if (!isatty(terminalFd)) return PictureMode::Symbols;
-    return AnswerListsSixel(QueryDeviceAttributes(terminalFd, 200)) ? PictureMode::Sixel
-                                                                   : PictureMode::Symbols;
+    // The answer comes back as input: ask only where we can read it ourselves, and wait long
+    // enough for a distant terminal, or its late answer would reach the program as keys.
+    int access = fcntl(terminalFd, F_GETFL);
+    if (!isatty(terminalFd) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
+        return PictureMode::Symbols;
+    }
+    return AnswerListsSixel(QueryDeviceAttributes(terminalFd, 1000)) ? PictureMode::Sixel
+                                                                    : PictureMode::Symbols;
 }
 
 }  // namespace vpc
