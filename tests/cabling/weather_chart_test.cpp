@@ -58,7 +58,7 @@ TEST(WeatherChart, IsWhitePaperWithInkInTheTitleAndIsTheSameEveryTime) {
     EXPECT_EQ(DrawWeatherChart(), chart);
     uint32_t hash = 2166136261u;  // FNV-1a
     for (uint8_t byte : chart) hash = (hash ^ byte) * 16777619u;
-    EXPECT_EQ(hash, 354646910u);
+    EXPECT_EQ(hash, 1697395848u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/cabling/bitmap_font.h"
+#include "platform/host/cabling/chart_fronts.h"
 #include "platform/host/cabling/contour_lines.h"
 
 namespace vpc {
@@ -169,7 +170,7 @@ void DrawCentres(MonoCanvas& canvas, std::vector<Box>& placed) {
 
 // Each isobar is labelled where it crosses one of a few meridians, if there is room.
 void LabelIsobars(MonoCanvas& canvas, std::vector<Box>& placed) {
-    const int columns[] = {ChartColumnOfLongitude(-45), ChartColumnOfLongitude(-15),
+    const int columns[] = {ChartColumnOfLongitude(-45), ChartColumnOfLongitude(-36),
                            ChartColumnOfLongitude(5), ChartColumnOfLongitude(25)};
     for (int x : columns) {
         for (int y = kChartMapTop + 8; y < kChartMapBottom - 8; ++y) {
@@ -195,6 +196,29 @@ void DrawIsobars(MonoCanvas& canvas) {
     int first = static_cast<int>(std::ceil(low / kIsobarSpacing)) * kIsobarSpacing;
     for (int level = first; level <= high; level += kIsobarSpacing)
         DrawContour(canvas, samples, level, 2);
+}
+
+// The main low's fronts, in degrees, each walked so that its symbols face the way it moves.
+struct FrontPath {
+    FrontKind kind;
+    int count;
+    double points[6][2];  // longitude, latitude
+};
+
+const FrontPath kFronts[] = {
+    {FrontKind::Occluded, 3, {{-24, 61}, {-20, 62}, {-15, 59}}},
+    {FrontKind::Warm, 4, {{-15, 59}, {-9, 58.5}, {-4, 57}, {0, 54}}},
+    {FrontKind::Cold, 6, {{-15, 59}, {-11, 53}, {-11, 47}, {-15, 41}, {-21, 36}, {-27, 32}}},
+};
+
+void DrawFronts(MonoCanvas& canvas) {
+    for (const FrontPath& front : kFronts) {
+        PixelPoint path[6];
+        for (int i = 0; i < front.count; ++i)
+            path[i] = {ChartColumnOfLongitude(front.points[i][0]),
+                       ChartRowOfLatitude(front.points[i][1])};
+        DrawFront(canvas, path, front.count, front.kind);
+    }
 }
 
 void DrawTitle(MonoCanvas& canvas) {
@@ -223,6 +247,7 @@ ChartImage DrawWeatherChart() {
     StippleLand(canvas);
     DrawGrid(canvas);
     DrawIsobars(canvas);
+    DrawFronts(canvas);
     std::vector<Box> placed;
     DrawCentres(canvas, placed);
     LabelIsobars(canvas, placed);
