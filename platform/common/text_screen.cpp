@@ -1,0 +1,86 @@
+#include "platform/common/text_screen.h"
+
+#include "platform/far_memory.h"
+
+TextWindow CurrentWindow = {0, 0, ScreenColumns - 1, ScreenRows - 1};
+
+static const uint8_t Backspace = 8;
+static const uint8_t LineFeed = 10;
+static const uint8_t CarriageReturn = 13;
+static const uint8_t Bell = 7;
+static const uint8_t Blank = ' ';
+
+static uint16_t CellOffset(uint8_t column, uint8_t row) {
+    return static_cast<uint16_t>((row * ScreenColumns + column) * 2);
+}
+
+static uint16_t Cell(uint8_t code, uint8_t attribute) {
+    return static_cast<uint16_t>(code | (attribute << 8));
+}
+
+uint8_t CursorColumn() { return FarPeekByte(BiosCursor(), 0); }
+uint8_t CursorRow() { return FarPeekByte(BiosCursor(), 1); }
+
+void PlaceCursor(uint8_t column, uint8_t row) {
+    FarPokeByte(BiosCursor(), 0, column);
+    FarPokeByte(BiosCursor(), 1, row);
+}
+
+static void BlankRow(uint8_t row, uint8_t attribute) {
+    for (uint8_t column = CurrentWindow.left; column <= CurrentWindow.right; ++column) {
+        FarPokeWord(TextMemory(), CellOffset(column, row), Cell(Blank, attribute));
+    }
+}
+
+static void ScrollWindowUp(uint8_t attribute) {
+    uint16_t rowBytes = static_cast<uint16_t>((CurrentWindow.right - CurrentWindow.left + 1) * 2);
+    for (uint8_t row = CurrentWindow.top; row < CurrentWindow.bottom; ++row) {
+        MoveBytes(FarPointerAt(TextMemory(), CellOffset(CurrentWindow.left, row + 1)),
+                  FarPointerAt(TextMemory(), CellOffset(CurrentWindow.left, row)), rowBytes);
+    }
+    BlankRow(CurrentWindow.bottom, attribute);
+}
+
+static void NextLine(uint8_t column, uint8_t row, uint8_t attribute) {
+    if (row < CurrentWindow.bottom) {
+        PlaceCursor(column, static_cast<uint8_t>(row + 1));
+        return;
+    }
+    ScrollWindowUp(attribute);
+    PlaceCursor(column, CurrentWindow.bottom);
+}
+
+void PutScreenByte(uint8_t code, uint8_t attribute) {
+    uint8_t column = CursorColumn();
+    uint8_t row = CursorRow();
+    switch (code) {
+        case Bell:
+            return;
+        case Backspace:
+            if (column > CurrentWindow.left) {
+                PlaceCursor(static_cast<uint8_t>(column - 1), row);
+            }
+            return;
+        case LineFeed:
+            NextLine(column, row, attribute);
+            return;
+        case CarriageReturn:
+            PlaceCursor(CurrentWindow.left, row);
+            return;
+        default:
+            break;
+    }
+    FarPokeWord(TextMemory(), CellOffset(column, row), Cell(code, attribute));
+    if (column < CurrentWindow.right) {
+        PlaceCursor(static_cast<uint8_t>(column + 1), row);
+    } else {
+        NextLine(CurrentWindow.left, row, attribute);
+    }
+}
+
+void BlankWindow(uint8_t attribute) {
+    for (uint8_t row = CurrentWindow.top; row <= CurrentWindow.bottom; ++row) {
+        BlankRow(row, attribute);
+    }
+    PlaceCursor(CurrentWindow.left, CurrentWindow.top);
+}

@@ -1,0 +1,78 @@
+#include "platform/host/services/exit_sequence.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/common/exit_chain.h"
+#include "platform/common/run_time_error_text.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/services/terminal_session.h"
+#include "platform/runtime.h"
+
+namespace vpc {
+namespace {
+
+bool ending = false;
+
+struct Location {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+Location LocationOf(const void* returnAddress) {
+    uintptr_t offset = reinterpret_cast<uintptr_t>(returnAddress);
+    Dl_info info;
+    if (dladdr(returnAddress, &info) != 0 && info.dli_fbase != nullptr) {
+        offset -= reinterpret_cast<uintptr_t>(info.dli_fbase);
+    }
+    return Location{static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset)};
+}
+
+void WriteAll(const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, count);
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+}
+
+[[noreturn]] void EndProgram(uint8_t code, const void* errorAt) {
+    ending = true;
+    RunExitChain();
+    CloseTerminal();
+    if (HasCurrentMachine()) {
+        CurrentMachine().Shutdown();
+    }
+    std::fflush(stdout);
+    if (errorAt != nullptr) {
+        Location location = LocationOf(errorAt);
+        ShortString text = RunTimeErrorText(code, location.segment, location.offset);
+        WriteAll(text.text, text.length);
+    }
+    std::exit(code);
+}
+
+}  // namespace
+
+bool ProgramEnding() { return ending; }
+
+}  // namespace vpc
+
+void TerminateProgram(uint8_t code) { vpc::EndProgram(code, nullptr); }
+
+__attribute__((noinline)) void RaiseRunTimeError(uint8_t code) {
+    vpc::EndProgram(code, __builtin_return_address(0));
+}
+
+__attribute__((noinline)) void CheckIoError() {
+    if (PendingIoError != 0) {
+        vpc::EndProgram(static_cast<uint8_t>(PendingIoError), __builtin_return_address(0));
+    }
+}

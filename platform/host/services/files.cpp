@@ -1,0 +1,165 @@
+// Binary files on POSIX: records of a fixed size moved between a file and the virtual PC's
+// memory, failures left in PendingIoError as DOS numbers.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/far_memory.h"
+#include "platform/host/services/dos_errors.h"
+#include "platform/runtime.h"
+
+namespace {
+
+const uint8_t kLongestName = 79;
+
+// An earlier failure not yet checked stops every further operation.
+bool Blocked() { return PendingIoError != 0; }
+
+void Fail(uint16_t error) { PendingIoError = error; }
+
+// The name ends at the first NUL, as DOS reads it.
+std::string PathOf(const FileRecord& file) {
+    std::string path(file.name.text, file.name.length);
+    return path.substr(0, path.find('\0'));
+}
+
+bool IsStandardHandle(int handle) { return handle >= 0 && handle <= STDERR_FILENO; }
+
+// Reopening a record first closes what it had open, so no descriptor is left behind.
+void Release(FileRecord& file) {
+    if (file.handle >= 0 && !IsStandardHandle(file.handle)) {
+        close(file.handle);
+    }
+    file.handle = -1;
+}
+
+void Open(FileRecord& file, uint16_t recordSize, int flags) {
+    Release(file);
+    file.recordSize = recordSize;
+    std::string path = PathOf(file);
+    int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Fail(vpc::DosErrorOfOpen(errno, path.c_str()));
+        return;
+    }
+    struct stat status;
+    if (fd > INT16_MAX || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(fd);
+        Fail(fd > INT16_MAX ? vpc::kDosTooManyOpenFiles : vpc::kDosAccessDenied);
+        return;
+    }
+    file.handle = static_cast<int16_t>(fd);
+}
+
+uint32_t TransferBytes(const FileRecord& file, uint16_t count) {
+    return static_cast<uint32_t>(count) * file.recordSize;
+}
+
+}  // namespace
+
+void BindFileName(FileRecord& file, const ShortString& name) {
+    file.handle = -1;
+    file.recordSize = 0;
+    file.name.length = name.length > kLongestName ? kLongestName : name.length;
+    for (uint8_t i = 0; i < file.name.length; ++i) {
+        file.name.text[i] = name.text[i];
+    }
+}
+
+void CreateBinaryFile(FileRecord& file, uint16_t recordSize) {
+    if (Blocked()) return;
+    if (file.name.length == 0) {
+        Release(file);
+        file.recordSize = recordSize;
+        file.handle = STDOUT_FILENO;
+        return;
+    }
+    Open(file, recordSize, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+void OpenBinaryFile(FileRecord& file, uint16_t recordSize, FileAccess access) {
+    if (Blocked()) return;
+    if (file.name.length == 0) {
+        Release(file);
+        file.recordSize = recordSize;
+        file.handle = STDIN_FILENO;
+        return;
+    }
+    switch (access) {
+        case FileReadOnly: Open(file, recordSize, O_RDONLY); return;
+        case FileWriteOnly: Open(file, recordSize, O_WRONLY); return;
+        case FileReadWrite: Open(file, recordSize, O_RDWR); return;
+    }
+    Fail(vpc::kDosInvalidAccess);
+}
+
+void WriteRecords(FileRecord& file, FarPointer buffer, uint16_t count) {
+    if (Blocked()) return;
+    if (file.handle < 0) {
+        Fail(vpc::kDosInvalidHandle);
+        return;
+    }
+    std::vector<uint8_t> bytes(TransferBytes(file, count));
+    for (uint32_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = FarPeekByte(buffer, static_cast<uint16_t>(i));
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(file.handle, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) {
+            Fail(vpc::DosErrorOfTransfer(errno, true));
+            return;
+        }
+        if (written == 0) break;
+        done += static_cast<size_t>(written);
+    }
+    if (done < bytes.size()) Fail(vpc::kWriteShort);
+}
+
+void ReadRecords(FileRecord& file, FarPointer buffer, uint16_t count) {
+    if (Blocked()) return;
+    if (file.handle < 0) {
+        Fail(vpc::kDosInvalidHandle);
+        return;
+    }
+    std::vector<uint8_t> bytes(TransferBytes(file, count));
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        ssize_t got = read(file.handle, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    // What did arrive is kept, as DOS keeps it.
+    for (uint32_t i = 0; i < done; ++i) {
+        FarPokeByte(buffer, static_cast<uint16_t>(i), bytes[i]);
+    }
+    if (error != 0) {
+        Fail(vpc::DosErrorOfTransfer(error, false));
+    } else if (done < bytes.size()) {
+        Fail(vpc::kReadShort);
+    }
+}
+
+void CloseBinaryFile(FileRecord& file) {
+    if (Blocked()) return;
+    if (file.handle < 0) {
+        Fail(vpc::kDosInvalidHandle);
+        return;
+    }
+    int handle = file.handle;
+    file.handle = -1;
+    if (!IsStandardHandle(handle) && close(handle) != 0 && errno != EINTR) {
+        Fail(vpc::DosErrorOfTransfer(errno, true));
+    }
+}

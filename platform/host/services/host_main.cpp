@@ -1,0 +1,25 @@
+// The host programs' entry: the virtual PC on the program clock with its serial cables, the
+// user's terminal as monitor and keyboard, then the program body.
+#include <clocale>
+
+#include "platform/host/cabling/cabling.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/services/command_line.h"
+#include "platform/host/services/signals.h"
+#include "platform/host/services/terminal_session.h"
+#include "platform/program.h"
+#include "platform/runtime.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    vpc::SetCommandLine(argc, argv);
+    vpc::MachineOptions options;
+    options.manualClock = false;
+    vpc::Machine machine(options);
+    vpc::MachineScope scope(machine);
+    vpc::PlugSerialCables(machine);
+    vpc::InstallSignalHandling(machine);
+    vpc::OpenTerminal(machine);
+    Main();
+    TerminateProgram(0);
+}

@@ -1,0 +1,33 @@
+// The console's keyboard side: the type-ahead buffer, read at platform-call boundaries.
+#include "platform/common/console_platform.h"
+#include "platform/console.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/services/keyboard.h"
+#include "platform/host/services/signals.h"
+
+namespace {
+
+bool CodeWaiting() {
+    vpc::Keyboard* keyboard = vpc::CurrentKeyboard();
+    return keyboard != nullptr && keyboard->HasCode();
+}
+
+}  // namespace
+
+bool IsKeyWaiting() {
+    PlatformCheckpoint();
+    vpc::CurrentMachine().Boundary();
+    return CodeWaiting();
+}
+
+uint8_t ReadKeyCode() {
+    PlatformCheckpoint();
+    vpc::Machine& machine = vpc::CurrentMachine();
+    while (!CodeWaiting()) {
+        machine.Wait(vpc::kNever, [] { return CodeWaiting() || vpc::SignalPending(); });
+        PlatformCheckpoint();
+    }
+    uint8_t code = vpc::CurrentKeyboard()->TakeCode();
+    machine.Boundary(true);
+    return code;
+}

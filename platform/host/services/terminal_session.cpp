@@ -1,0 +1,154 @@
+#define NCURSES_WIDECHAR 1
+#include "platform/host/services/terminal_session.h"
+
+#include <ncursesw/curses.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/common/text_screen.h"
+#include "platform/hardware.h"
+#include "platform/host/picture/cp437.h"
+#include "platform/host/services/keyboard.h"
+#include "platform/host/services/plain_console.h"
+#include "platform/host/services/text_display.h"
+
+namespace vpc {
+namespace {
+
+// Escape alone must not wait long for the rest of a key sequence that will never come.
+const int kEscapeDelay = 25;  // ms
+const uint32_t kTextMemory = 0xB8000;
+
+struct Session {
+    Machine* machine = nullptr;
+    SCREEN* screen = nullptr;
+    FILE* nowhere = nullptr;  // ncurses' output while it only reads keys
+    bool screenShown = false;
+    bool plainOutput = false;
+    bool inputModesSaved = false;
+    termios inputModes{};
+    std::unique_ptr<Keyboard> keyboard;
+    std::unique_ptr<TextDisplay> display;
+};
+
+Session session;
+
+// With standard output elsewhere ncurses cannot set the keyboard's modes, so they are set here.
+void MakeInputRaw() {
+    if (tcgetattr(STDIN_FILENO, &session.inputModes) != 0) return;
+    session.inputModesSaved = true;
+    termios raw = session.inputModes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+bool OpenCurses(FILE* output, FILE* input) {
+    session.screen = newterm(nullptr, output, input);
+    if (session.screen == nullptr) return false;
+    set_term(session.screen);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    set_escdelay(kEscapeDelay);
+    return true;
+}
+
+bool HasAlternateScreen() {
+    char* enter = tigetstr(const_cast<char*>("smcup"));
+    return enter != nullptr && enter != reinterpret_cast<char*>(-1);
+}
+
+// The text screen down to its last non-blank row, as plain lines.
+std::string TextScreenLines(const uint8_t* cells) {
+    std::string text;
+    std::string pending;
+    for (int row = 0; row < ScreenRows; ++row) {
+        std::string line;
+        int end = ScreenColumns;
+        while (end > 0 && (cells[(row * ScreenColumns + end - 1) * 2] == ' ' ||
+                           cells[(row * ScreenColumns + end - 1) * 2] == 0)) {
+            --end;
+        }
+        for (int column = 0; column < end; ++column) {
+            AppendCp437AsUtf8(cells[(row * ScreenColumns + column) * 2], &line);
+        }
+        pending += line + "\n";
+        if (end > 0) {
+            text += pending;
+            pending.clear();
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+void OpenTerminal(Machine& machine) {
+    session.machine = &machine;
+    bool keysFromTerminal = isatty(STDIN_FILENO) == 1;
+    if (isatty(STDOUT_FILENO) == 1 && OpenCurses(stdout, stdin)) {
+        session.screenShown = true;
+        session.display = std::make_unique<TextDisplay>(machine, STDOUT_FILENO);
+    } else {
+        session.plainOutput = true;
+        if (keysFromTerminal) {
+            session.nowhere = std::fopen("/dev/null", "w");
+            keysFromTerminal = session.nowhere != nullptr && OpenCurses(session.nowhere, stdin);
+            if (keysFromTerminal) MakeInputRaw();
+        }
+    }
+    TextDisplay* display = session.display.get();
+    session.keyboard = std::make_unique<Keyboard>(keysFromTerminal ? STDIN_FILENO : -1, [display] {
+        if (display != nullptr) display->NoteResize();
+    });
+    SetCurrentKeyboard(session.keyboard.get());
+    machine.Attach(session.keyboard.get());
+    if (display != nullptr) machine.Attach(display);
+}
+
+void CloseTerminal() {
+    if (session.machine == nullptr) return;
+    Machine& machine = *session.machine;
+    session.machine = nullptr;
+    SetCurrentKeyboard(nullptr);
+    machine.Detach(session.keyboard.get());
+    if (session.display) {
+        machine.Detach(session.display.get());
+        session.display->Leave();
+    }
+    if (session.screen != nullptr) {
+        bool printScreen = session.screenShown && HasAlternateScreen() &&
+                           machine.VideoMode() != VideoModeGraphics;
+        endwin();
+        if (printScreen) {
+            std::string screenText = TextScreenLines(machine.Memory() + kTextMemory);
+            std::fwrite(screenText.data(), 1, screenText.size(), stdout);
+            std::fflush(stdout);
+        }
+    }
+    if (session.inputModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &session.inputModes);
+    if (session.plainOutput) FlushPlainConsole();
+    session.screenShown = false;
+    session.plainOutput = false;
+}
+
+bool ScreenOnTerminal() { return session.screenShown; }
+
+bool PlainConsoleOutput() { return session.plainOutput; }
+
+void RingTerminalBell() {
+    if (session.screenShown) beep();
+}
+
+}  // namespace vpc

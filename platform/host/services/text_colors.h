@@ -1,0 +1,18 @@
+// The 16 PC colours of a text attribute as ncurses colour pairs and attributes.
+#pragma once
+#include <cstdint>
+
+namespace vpc {
+
+// After start_color: light grey on black becomes the terminal's default pair.
+void PrepareTextColors();
+
+struct CursesStyle {
+    unsigned long attributes;  // attr_t
+    short pair;
+};
+
+// Blinking is not shown; the background keeps its eight colours.
+CursesStyle StyleOfAttribute(uint8_t attribute);
+
+}  // namespace vpc

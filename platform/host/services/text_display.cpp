@@ -1,0 +1,140 @@
+#define NCURSES_WIDECHAR 1
+#include "platform/host/services/text_display.h"
+
+#include <ncursesw/curses.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "platform/common/text_screen.h"
+#include "platform/hardware.h"
+#include "platform/host/picture/cp437.h"
+#include "platform/host/services/text_colors.h"
+
+namespace vpc {
+namespace {
+
+const long long kTextInterval = 20000000;      // ns: 50 redraws a second
+const long long kPictureInterval = 100000000;  // ns: 10 a second
+const uint32_t kTextMemory = 0xB8000;
+const uint32_t kVideoMemory = 0xA0000;
+const uint32_t kBiosCursor = 0x450;
+
+long long MonotonicNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+TextDisplay::TextDisplay(Machine& machine, int terminalFd)
+    : machine_(machine), terminalFd_(terminalFd) {
+    if (has_colors()) {
+        start_color();
+        PrepareTextColors();
+    }
+}
+
+TextDisplay::Shown TextDisplay::Current() const {
+    const uint8_t* memory = machine_.Memory();
+    uint16_t cursor = static_cast<uint16_t>(memory[kBiosCursor] | memory[kBiosCursor + 1] << 8);
+    return Shown{machine_.VideoMode(), machine_.VideoGeneration(), cursor};
+}
+
+void TextDisplay::Service() { Update(true); }
+
+void TextDisplay::BeforeSleep() { Update(false); }
+
+void TextDisplay::NoteResize() { redrawAll_ = true; }
+
+void TextDisplay::Update(bool throttled) {
+    Shown now = Current();
+    bool changed = redrawAll_ || now.mode != shown_.mode || now.generation != shown_.generation ||
+                   (now.mode != VideoModeGraphics && now.cursor != shown_.cursor);
+    if (!changed) {
+        return;
+    }
+    bool graphics = now.mode == VideoModeGraphics;
+    long long time = MonotonicNanos();
+    if (throttled && time - lastDraw_ < (graphics ? kPictureInterval : kTextInterval)) {
+        return;
+    }
+    if (graphics) {
+        DrawPicture();
+    } else {
+        if (shown_.mode == VideoModeGraphics && picture_) {
+            picture_->Leave();
+            redrawAll_ = true;
+        }
+        DrawText();
+    }
+    shown_ = now;
+    lastDraw_ = time;
+    redrawAll_ = false;
+}
+
+void TextDisplay::DrawText() {
+    if (redrawAll_) {
+        erase();
+        clearok(curscr, TRUE);
+    }
+    const uint8_t* cells = machine_.Memory() + kTextMemory;
+    int rows = std::min<int>(LINES, ScreenRows);
+    int columns = std::min<int>(COLS, ScreenColumns);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const uint8_t* cell = cells + (row * ScreenColumns + column) * 2;
+            wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), L'\0'};
+            CursesStyle style = StyleOfAttribute(cell[1]);
+            cchar_t shown;
+            setcchar(&shown, glyph, static_cast<attr_t>(style.attributes), style.pair, nullptr);
+            mvadd_wch(row, column, &shown);
+        }
+    }
+    if (LINES < ScreenRows || COLS < ScreenColumns) {
+        DrawSizeWarning(LINES, COLS);
+    }
+    const uint8_t* memory = machine_.Memory();
+    int cursorColumn = memory[kBiosCursor];
+    int cursorRow = memory[kBiosCursor + 1];
+    bool cursorShown = cursorRow < rows && cursorColumn < columns;
+    curs_set(cursorShown ? 1 : 0);
+    if (cursorShown) {
+        move(cursorRow, cursorColumn);
+    }
+    refresh();
+}
+
+void TextDisplay::DrawSizeWarning(int rows, int columns) {
+    std::string warning = "Terminal " + std::to_string(columns) + "x" + std::to_string(rows) +
+                          ": enlarge it to 80x25 to see the whole screen";
+    attron(A_REVERSE);
+    mvaddnstr(0, 0, warning.c_str(), columns);
+    attroff(A_REVERSE);
+}
+
+void TextDisplay::DrawPicture() {
+    if (!picture_) {
+        picture_ = MakePictureView(terminalFd_);
+    }
+    if (shown_.mode != VideoModeGraphics) {
+        curs_set(0);
+        refresh();
+    }
+    TextCell text[ScreenColumns * ScreenRows];
+    const uint8_t* cells = machine_.Memory() + kTextMemory;
+    for (int i = 0; i < ScreenColumns * ScreenRows; ++i) {
+        text[i] = TextCell{cells[2 * i], cells[2 * i + 1]};
+    }
+    picture_->Draw(machine_.Memory() + kVideoMemory, text, COLS, LINES);
+}
+
+void TextDisplay::Leave() {
+    if (shown_.mode == VideoModeGraphics && picture_) {
+        picture_->Leave();
+    }
+}
+
+}  // namespace vpc

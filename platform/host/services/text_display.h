@@ -1,0 +1,46 @@
+// The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
+// mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
+// most about 50 times a second (pictures 10), and always before the machine sleeps.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/host/machine/machine.h"
+#include "platform/host/picture/picture_view.h"
+
+namespace vpc {
+
+class TextDisplay : public HostPeripheral {
+public:
+    // ncurses must be open on `terminalFd`.
+    TextDisplay(Machine& machine, int terminalFd);
+
+    void Service() override;
+    void BeforeSleep() override;
+
+    // The terminal changed its size: everything is drawn again.
+    void NoteResize();
+    // Before the terminal is handed back: takes away a picture the terminal still shows.
+    void Leave();
+
+private:
+    struct Shown {
+        uint8_t mode;
+        uint64_t generation;
+        uint16_t cursor;
+    };
+    Shown Current() const;
+    void Update(bool throttled);
+    void DrawText();
+    void DrawPicture();
+    void DrawSizeWarning(int rows, int columns);
+
+    Machine& machine_;
+    int terminalFd_;
+    std::unique_ptr<PictureView> picture_;
+    Shown shown_{0xFF, 0, 0};
+    bool redrawAll_ = true;
+    long long lastDraw_ = 0;
+};
+
+}  // namespace vpc
