@@ -41,12 +41,12 @@ ChafaTermInfo* MakeTermInfo(PictureMode mode) {
     return info;
 }
 
-void CellSize(int fd, int columns, int rows, int* width, int* height) {
+void CellSize(int fd, int* width, int* height) {
     *width = kDefaultCellWidth;
     *height = kDefaultCellHeight;
     winsize size;
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
-        columns > 0 && rows > 0) {
+        size.ws_col > 0 && size.ws_row > 0) {
         *width = size.ws_xpixel / size.ws_col;
         *height = size.ws_ypixel / size.ws_row;
     }
@@ -105,7 +105,7 @@ void ChafaPictureView::PrepareCanvas(int columns, int rows) {
                                                        : CHAFA_PIXEL_MODE_KITTY);
         chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
         int cellWidth, cellHeight;
-        CellSize(fd_, columns, rows, &cellWidth, &cellHeight);
+        CellSize(fd_, &cellWidth, &cellHeight);
         chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
     }
     canvas_ = chafa_canvas_new(config);
