@@ -140,6 +140,12 @@ TEST_F(DeliveryTest, PollingLoopSeesTheByteWhenItIsDueWithoutAnyoneMovingTheCloc
     EXPECT_EQ(PortRead(0x3F8), 0x61);
 }
 
+TEST_F(DeliveryTest, WaitKeepsDeliveringWhileItWaits) {
+    port.cable.Send({0x41, 0x42, 0x43});
+    EXPECT_FALSE(machine.Wait(10 * kMillisecond, nullptr));
+    EXPECT_EQ(handlerLog.bytes, (std::vector<uint8_t>{0x41, 0x42, 0x43}));
+}
+
 TEST(WaitTest, ManualClockWaitsJumpToTheDeadlineOrTheEventAndNeverHang) {
     Machine machine;
     ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
@@ -169,6 +175,42 @@ TEST(ProgramClockTest, BusCyclesTimeCountdownsAndHostPausesDoNotCount) {
     nanosleep(&pause, nullptr);
     machine.PortRead(0x2FD);
     EXPECT_LE(machine.Now() - before, 200 * kMicrosecond) << "the host paused, not the machine";
+}
+
+// Stands for a display that takes long to draw before every sleep.
+class SlowDisplay : public HostPeripheral {
+public:
+    void Service() override { ++services; }
+    void BeforeSleep() override {
+        ++sleeps;
+        timespec pause{0, static_cast<long>(20 * kMillisecond)};
+        nanosleep(&pause, nullptr);
+    }
+    int services = 0;
+    int sleeps = 0;
+};
+
+TEST(ProgramClockTest, AnOversleptWakeCompletesOneCharacterNotTwo) {
+    MachineOptions options;
+    options.manualClock = false;
+    Machine machine(options);
+    ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
+    machine.PortWrite(0x3FB, 0x80);
+    machine.PortWrite(0x3F8, 96);  // 1200 baud: 8.3 ms a character, less than a draw
+    machine.PortWrite(0x3FB, 0x03);
+    SlowDisplay display;
+    machine.Attach(&display);
+    port.cable.Send({1, 2, 3, 4, 5});
+    std::vector<uint8_t> received;
+    while (received.size() < 5) {
+        uint8_t lsr = machine.PortRead(0x3FD);
+        ASSERT_EQ(lsr & kLsrOverrun, 0) << "after " << received.size() << " bytes";
+        if (lsr & kLsrDataReady) received.push_back(machine.PortRead(0x3F8));
+    }
+    EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_GT(display.sleeps, 0);
+    EXPECT_GT(display.services, display.sleeps);
+    machine.Detach(&display);
 }
 
 }  // namespace

@@ -77,8 +77,13 @@ uint8_t Machine::BusRead(uint16_t port) {
     if (owner == 0) return 0xFF;
     if (owner == kPortOwnerPic) return impl_->pic.Read(port);
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
-    uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base));
-    UpdateIrqLines();
+    uint8_t offset = static_cast<uint8_t>(port - uart.Options().base);
+    uint8_t value = uart.Read(offset);
+    // Only reads of RBR, IIR, LSR and MSR clear an interrupt source.
+    if (offset == uart::kData || offset == uart::kIir || offset == uart::kLsr ||
+        offset == uart::kMsr) {
+        UpdateIrqLines();
+    }
     return value;
 }
 

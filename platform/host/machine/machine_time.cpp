@@ -15,10 +15,11 @@ namespace {
 constexpr Nanos kBusCycle = kMicrosecond;
 // A longer gap between two boundaries is the host pausing, not the machine running.
 constexpr Nanos kCatchUpCap = 100 * kMicrosecond;
+constexpr unsigned kBoundariesPerSample = 32;
 // Boundaries without activity before the host may sleep.
 constexpr unsigned kIdleRun = 1024;
 // So that a loop that polls for something no descriptor announces still moves on.
-constexpr Nanos kLongestSleep = 20 * kMillisecond;
+constexpr Nanos kLongestSleep = 50 * kMillisecond;
 
 }  // namespace
 
@@ -35,7 +36,12 @@ void Machine::ChargeBusCycle() {
 
 void Machine::CatchUpClock() {
     if (impl_->options.manualClock) return;
+    // While bus cycles keep the machine ahead of the clock there is nothing to catch up, so
+    // the clock is only sampled now and then.
+    if (now_ > impl_->lastRealSample && ++impl_->unsampledBoundaries < kBoundariesPerSample) return;
+    impl_->unsampledBoundaries = 0;
     Nanos real = RealNow();
+    impl_->lastRealSample = real;
     if (real > now_) now_ += std::min(real - now_, kCatchUpCap);
 }
 
@@ -53,7 +59,7 @@ void Machine::UpdateIrqLines() {
         uint8_t line = uart->Options().irqLine;
         if (line < 8 && uart->IrqOutput()) levels |= static_cast<uint8_t>(1u << line);
     }
-    for (uint8_t line = 0; line < 8; ++line) impl_->pic.SetLine(line, levels & (1u << line));
+    impl_->pic.SetLines(levels);
 }
 
 bool Machine::DeliverInterrupts() {

@@ -48,15 +48,16 @@ void Pic8259::Write(uint16_t port, uint8_t value) {
 
 void Pic8259::SetLine(uint8_t line, bool level) {
     uint8_t bit = static_cast<uint8_t>(1u << line);
-    bool was = levels_ & bit;
-    if (level && !was) {
-        levels_ |= bit;
-        irr_ |= bit;
-    } else if (!level && was) {
-        // A request withdrawn before it was acknowledged is gone.
-        levels_ &= static_cast<uint8_t>(~bit);
-        irr_ &= static_cast<uint8_t>(~bit);
-    }
+    SetLines(level ? (levels_ | bit) : (levels_ & ~bit));
+}
+
+void Pic8259::SetLines(uint8_t levels) {
+    uint8_t rising = levels & ~levels_;
+    uint8_t falling = levels_ & ~levels;
+    irr_ |= rising;
+    // A request withdrawn before it was acknowledged is gone.
+    irr_ &= static_cast<uint8_t>(~falling);
+    levels_ = levels;
 }
 
 int Pic8259::HighestInService() const {

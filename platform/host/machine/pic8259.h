@@ -17,6 +17,8 @@ public:
 
     // The level of an IRQ input; only a rising edge makes a request.
     void SetLine(uint8_t line, bool level);
+    // All eight inputs at once, bit n for IRQ n.
+    void SetLines(uint8_t levels);
 
     // The line the CPU would be interrupted for now, or -1.
     int PendingLine() const;

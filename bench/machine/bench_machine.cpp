@@ -1,0 +1,44 @@
+// The cost of one port access and of one interrupt delivery (UART, PIC, handler), in ns.
+#include <benchmark/benchmark.h>
+
+#include "platform/hardware.h"
+#include "platform/interrupt_handler.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/machine/pic8259.h"
+#include "platform/host/machine/uart8250.h"
+
+namespace {
+
+using namespace vpc;
+
+INTERRUPT_HANDLER(ModemStatusHandler) {
+    PortRead(0x3FE);
+    PortWrite(0x20, 0x20);
+}
+
+void PortAccess(benchmark::State& state, bool manualClock) {
+    MachineOptions options;
+    options.manualClock = manualClock;
+    Machine machine(options);
+    machine.AddUart(StandardComPort(1), nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(machine.PortRead(0x3FD));
+}
+BENCHMARK_CAPTURE(PortAccess, manual_clock, true);
+BENCHMARK_CAPTURE(PortAccess, program_clock, false);
+
+void InterruptDelivery(benchmark::State& state) {
+    Machine machine;
+    MachineScope scope(machine);
+    machine.AddUart(StandardComPort(1), nullptr);
+    SetInterruptVector(0x0C, InterruptHandlerAddress(ModemStatusHandler));
+    PortWrite(0x21, 0x00);
+    PortWrite(0x3FC, uart::kMcrOut2);
+    PortWrite(0x3F9, uart::kIerModemStatus);
+    for (auto _ : state) PortWrite(0x3FE, uart::kMsrDeltaCts);  // raises, delivers, handles
+    if (machine.Pic().Isr() != 0) state.SkipWithError("handler did not run");
+}
+BENCHMARK(InterruptDelivery);
+
+}  // namespace
+
+BENCHMARK_MAIN();
