@@ -68,20 +68,22 @@ TEST(TtyCable, ProgrammedSpeedAndFormatReachTheTty) {
     struct Case {
         LineSettings line;
         unsigned speed;
-        tcflag_t paritySense, stop;
+        tcflag_t code, paritySense, stop;
     } cases[] = {
-        {Line(90, 8, 'N', 1), 1280, 0, 0},
-        {Line(12, 7, 'E', 1), 9600, 0, 0},
-        {Line(3, 8, 'O', 2), 38400, PARODD, CSTOPB},
-        {Line(7, 6, 'M', 1), 16457, PARODD | CMSPAR, 0},
-        {Line(1, 5, 'S', 2), 115200, CMSPAR, CSTOPB},
-        {Line(0, 8, 'N', 1), 2, 0, 0},  // divisor 0 is 65536: the slowest rate, never "hang up"
+        {Line(90, 8, 'N', 1), 1280, BOTHER, 0, 0},
+        {Line(12, 7, 'E', 1), 9600, B9600, 0, 0},
+        {Line(3, 8, 'O', 2), 38400, B38400, PARODD, CSTOPB},
+        {Line(7, 6, 'M', 1), 16457, BOTHER, PARODD | CMSPAR, 0},
+        {Line(1, 5, 'S', 2), 115200, B115200, CMSPAR, CSTOPB},
+        // Divisor 0 counts as 65536: the slowest rate, never 0, which means "hang up".
+        {Line(0, 8, 'N', 1), 2, BOTHER, 0, 0},
     };
     for (const Case& c : cases) {
         cable->LineChanged(c.line);
         termios2 t = KernelSettings(probe.get());
         SCOPED_TRACE(c.speed);
-        EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+        EXPECT_EQ(t.c_cflag & CBAUD, c.code);
+        EXPECT_EQ((t.c_cflag >> IBSHIFT) & CBAUD, c.code);
         EXPECT_EQ(t.c_ospeed, c.speed);
         EXPECT_EQ(t.c_ispeed, c.speed);
         EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.paritySense);

@@ -3,7 +3,6 @@
 // samples until it hears 0x03. Its characters go out one per character time at whatever
 // speed and format the UART is programmed for.
 #pragma once
-#include <array>
 #include <deque>
 #include <string>
 

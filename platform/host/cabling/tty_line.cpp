@@ -21,6 +21,23 @@ unsigned SpeedOf(const LineSettings& settings) {
     return speed < 1 ? 1u : static_cast<unsigned>(speed);
 }
 
+// Standard rates keep their own code, so that tools reading the tty the classic way see them;
+// any other rate goes through BOTHER.
+tcflag_t SpeedCode(unsigned speed) {
+    struct Standard {
+        unsigned speed;
+        tcflag_t code;
+    };
+    static const Standard kStandard[] = {
+        {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
+        {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
+        {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+        {57600, B57600}, {115200, B115200}};
+    for (const Standard& standard : kStandard)
+        if (standard.speed == speed) return standard.code;
+    return BOTHER;
+}
+
 tcflag_t SizeFlag(uint8_t dataBits) {
     switch (dataBits) {
         case 5: return CS5;
@@ -84,7 +101,8 @@ bool ApplyLineSettings(int fd, const LineSettings& settings) {
     if (!GetSettings(fd, t)) return false;
     unsigned speed = SpeedOf(settings);
     t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT) | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    t.c_cflag |= BOTHER | (BOTHER << IBSHIFT) | SizeFlag(settings.dataBits) |
+    tcflag_t code = SpeedCode(speed);
+    t.c_cflag |= code | (code << IBSHIFT) | SizeFlag(settings.dataBits) |
                  ParityFlags(settings.parity) | (settings.stopBits == 2 ? CSTOPB : 0);
     t.c_ispeed = speed;
     t.c_ospeed = speed;

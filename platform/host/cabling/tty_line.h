@@ -21,7 +21,7 @@ void RestoreTty(int fd, const SavedTty& saved);
 // UART does all of that itself.
 bool MakeTtyRaw(int fd);
 void FlushTtyInput(int fd);
-// Speed (115200 / divisor, any rate through BOTHER), size, parity, stop bits and break.
+// Speed (115200 / divisor, any rate Linux takes), size, parity, stop bits and break.
 bool ApplyLineSettings(int fd, const LineSettings& settings);
 
 // Modem lines; false when the tty has none (a pty answers ENOTTY).
