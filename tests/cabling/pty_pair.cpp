@@ -18,7 +18,11 @@
 
 PtyPair::PtyPair() {
     char pattern[] = "/tmp/nimbo-pty-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    if (!mkdtemp(pattern)) {
+        ADD_FAILURE() << "no temporary folder";
+        return;
+    }
+    dir_ = pattern;
     a_ = dir_ + "/a";
     b_ = dir_ + "/b";
     std::string left = "pty,raw,echo=0,link=" + a_;
@@ -49,7 +53,7 @@ PtyPair::~PtyPair() {
         waitpid(socat_, nullptr, 0);
     }
     std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
 RawFd::RawFd(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
