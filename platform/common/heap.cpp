@@ -1,3 +1,5 @@
+#include "platform/common/heap.h"
+
 #include "platform/far_memory.h"
 #include "platform/runtime.h"
 
@@ -10,7 +12,7 @@ static const uint16_t NoBlock = 0xFFFF;
 static const uint8_t HeapExhausted = 203;
 static const uint8_t InvalidPointer = 204;
 
-static bool HeapReady;
+bool HeapReady;
 static uint16_t HeapSegment;
 static uint16_t FirstFree;
 

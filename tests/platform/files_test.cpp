@@ -1,0 +1,200 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/far_memory.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace vpc {
+namespace {
+
+class FilesTest : public PlatformTest {
+protected:
+    FilesTest() {
+        std::string pattern = ::testing::TempDir() + "nimbo_files_XXXXXX";
+        folder_ = mkdtemp(pattern.data());
+        chmod(folder_.c_str(), 0755);  // others may look in, for the unprivileged case
+    }
+    ~FilesTest() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+    std::string PathOf(const std::string& name) { return folder_ + "/" + name; }
+
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    }
+    std::string ReadFile(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    FileRecord Bound(const std::string& path) {
+        FileRecord file;
+        BindFileName(file, Text(path));
+        return file;
+    }
+
+    // Where the tests keep bytes in the virtual PC.
+    const FarPointer buffer = MakeFarPointer(0x2000, 0x0000);
+    void Fill(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) FarPokeByte(buffer, static_cast<uint16_t>(i), bytes[i]);
+    }
+    std::string Buffer(uint16_t count) {
+        std::string bytes;
+        for (uint16_t i = 0; i < count; ++i) bytes += static_cast<char>(FarPeekByte(buffer, i));
+        return bytes;
+    }
+
+private:
+    std::string folder_;
+};
+
+TEST_F(FilesTest, RecordsGoOutAndComeBackUnchanged) {
+    std::string picture;
+    for (int i = 0; i < 38400; ++i) picture += static_cast<char>(i * 7 + i / 256);
+    Fill(picture);
+    WriteFile("fax.img", "an older and longer file that must be truncated.........................");
+    FileRecord out = Bound(PathOf("fax.img"));
+    CreateBinaryFile(out, 1);
+    WriteRecords(out, buffer, 38400);
+    CloseBinaryFile(out);
+    ASSERT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(ReadFile(PathOf("fax.img")), picture);
+
+    Fill(std::string(38400, '\0'));
+    FileRecord in = Bound(PathOf("fax.img"));
+    OpenBinaryFile(in, 1, FileReadOnly);
+    ReadRecords(in, buffer, 38400);
+    CloseBinaryFile(in);
+    ASSERT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(Buffer(38400), picture);
+}
+
+TEST_F(FilesTest, RecordSizeMultipliesTheCount) {
+    Fill("0123456789ABCDEF");
+    FileRecord out = Bound(PathOf("records"));
+    CreateBinaryFile(out, 4);
+    WriteRecords(out, buffer, 3);
+    CloseBinaryFile(out);
+    EXPECT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(ReadFile(PathOf("records")), "0123456789AB");
+}
+
+TEST_F(FilesTest, FailuresGiveDosErrorNumbers) {
+    WriteFile("short", "12345");
+    struct Case {
+        std::string path;
+        FileAccess access;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {PathOf("missing"), FileReadOnly, 2},
+        {PathOf("no-folder/file"), FileReadOnly, 3},
+        {PathOf("short/file"), FileReadOnly, 3},  // a file where a folder should be
+        {PathOf(""), FileReadOnly, 5},            // the folder itself
+    };
+    for (const Case& c : cases) {
+        FileRecord file = Bound(c.path);
+        OpenBinaryFile(file, 1, c.access);
+        EXPECT_EQ(TakeIoError(), c.error) << c.path;
+        EXPECT_EQ(file.handle, -1) << c.path;
+    }
+    FileRecord created = Bound(PathOf("no-folder/new"));
+    CreateBinaryFile(created, 1);
+    EXPECT_EQ(TakeIoError(), 3);
+}
+
+TEST_F(FilesTest, AShortReadKeepsWhatArrivedAndGives100) {
+    WriteFile("short", "12345");
+    Fill("..........");
+    FileRecord file = Bound(PathOf("short"));
+    OpenBinaryFile(file, 1, FileReadOnly);
+    ReadRecords(file, buffer, 10);
+    EXPECT_EQ(TakeIoError(), 100);
+    EXPECT_EQ(Buffer(10), "12345.....");
+    CloseBinaryFile(file);
+    EXPECT_EQ(TakeIoError(), 0);
+}
+
+TEST_F(FilesTest, AFullDiskGives101) {
+    FileRecord file = Bound("/dev/full");
+    OpenBinaryFile(file, 1, FileWriteOnly);
+    ASSERT_EQ(TakeIoError(), 0);
+    WriteRecords(file, buffer, 100);
+    EXPECT_EQ(TakeIoError(), 101);
+    CloseBinaryFile(file);
+}
+
+TEST_F(FilesTest, AReadOnlyFileOpenedForWritingGives5) {
+    WriteFile("locked", "data");
+    chmod(PathOf("locked").c_str(), 0444);
+    std::string path = PathOf("locked");
+    // Root may write anything, so the check runs as an ordinary user.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(99);
+            for (FileAccess access : {FileWriteOnly, FileReadWrite}) {
+                FileRecord file = Bound(path);
+                OpenBinaryFile(file, 1, access);
+                if (TakeIoError() != 5) std::_Exit(1);
+            }
+            FileRecord file = Bound(path);
+            OpenBinaryFile(file, 1, FileReadOnly);  // the access asked for is what counts
+            std::_Exit(TakeIoError() == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(path), "data");
+}
+
+TEST_F(FilesTest, AnEmptyNameStandsForStandardOutputAndInput) {
+    FileRecord out = Bound("");
+    CreateBinaryFile(out, 1);
+    EXPECT_EQ(out.handle, STDOUT_FILENO);
+    CloseBinaryFile(out);
+    FileRecord in = Bound("");
+    OpenBinaryFile(in, 1, FileReadOnly);
+    EXPECT_EQ(in.handle, STDIN_FILENO);
+    CloseBinaryFile(in);
+    EXPECT_EQ(TakeIoError(), 0);
+    // Closing them leaves the process's own descriptors open.
+    EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1);
+    EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
+}
+
+TEST_F(FilesTest, NamesAreCutTo79Characters) {
+    std::string prefix = PathOf("");
+    std::string name = prefix + std::string(79 - prefix.size(), 'n');
+    FileRecord file = Bound(name + "-beyond");
+    EXPECT_EQ(file.name.length, 79);
+    CreateBinaryFile(file, 1);
+    CloseBinaryFile(file);
+    EXPECT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(access(name.c_str(), F_OK), 0);
+}
+
+TEST_F(FilesTest, APendingErrorStopsEveryFileOperation) {
+    PendingIoError = 2;
+    FileRecord file = Bound(PathOf("not-made"));
+    CreateBinaryFile(file, 1);
+    WriteRecords(file, buffer, 10);
+    CloseBinaryFile(file);
+    EXPECT_EQ(PendingIoError, 2);
+    EXPECT_NE(access(PathOf("not-made").c_str(), F_OK), 0);
+}
+
+TEST_F(FilesTest, UsingAClosedRecordGives6) {
+    FileRecord file = Bound(PathOf("x"));
+    ReadRecords(file, buffer, 1);
+    EXPECT_EQ(TakeIoError(), 6);
+    CloseBinaryFile(file);
+    EXPECT_EQ(TakeIoError(), 6);
+}
+
+}  // namespace
+}  // namespace vpc
