@@ -10,7 +10,7 @@ void WriteBanner(bool withVersion) {
         WriteConsoleText("NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver");
     }
     EndConsoleLine();
-    WriteConsoleText("Decodes weather charts from a serial demodulator - free software for radio amateurs.");
+    WriteConsoleText("Weather charts from a serial demodulator - free software for radio amateurs.");
     EndConsoleLine();
     CheckIoError();
 }

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/machine/machine.h"
+#include "platform/host/machine/uart8250.h"
+#include "serial/polled_uart.h"
+#include "tests/support/scripted_cable.h"
+
+namespace vpc {
+namespace {
+
+IoAccess W(uint16_t port, uint8_t value) { return IoAccess{true, port, value}; }
+IoAccess R(uint16_t port, uint8_t value) { return IoAccess{false, port, value}; }
+
+std::string TextRow(Machine& machine, int row) {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+        text.push_back(static_cast<char>(machine.At(0xB800, static_cast<uint16_t>((row * 80 + column) * 2))));
+    }
+    return text.substr(0, text.find_last_not_of(std::string(" \0", 2)) + 1);
+}
+
+class PolledUart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PolledPortBase = 0;
+        machine.SetVideoMode(0x03);
+    }
+    // The accesses of one call, traced from a clean start.
+    template <typename Call>
+    std::vector<IoAccess> Traced(Call call) {
+        machine.ClearTrace();
+        machine.StartTrace();
+        call();
+        machine.StopTrace();
+        return machine.Trace();
+    }
+
+    Machine machine;
+    MachineScope scope{machine};
+};
+
+TEST_F(PolledUart, OpenProgramsTheLineInOrderAfterA50MsDrop) {
+    ScriptedPort port = AddScriptedPort(machine, StandardComPort(2));
+    bool opened = false;
+    Nanos start = machine.Now();
+    std::vector<IoAccess> trace = Traced([&] { opened = PolledOpen(2, 9600); });
+
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(trace, (std::vector<IoAccess>{W(0x2FC, 0x00), W(0x2FC, 0x03), W(0x2FB, 0x83),
+                                             W(0x2F8, 0x0C), W(0x2F9, 0x00), W(0x2FB, 0x03),
+                                             W(0x2F9, 0x00), W(0x2FC, 0x03), R(0x2FC, 0x03)}));
+    EXPECT_GE(machine.Now() - start, 50 * kMillisecond);
+    EXPECT_LT(machine.Now() - start, 60 * kMillisecond);
+    EXPECT_EQ(PolledPortBase, 0x2F8);
+    EXPECT_EQ(port.cable.Line().divisor, 12);
+    EXPECT_EQ(port.cable.Line().dataBits, 8);
+    EXPECT_EQ(port.cable.Line().parity, 'N');
+    EXPECT_EQ(port.cable.Line().stopBits, 1);
+    EXPECT_TRUE(port.cable.Dtr());
+    EXPECT_TRUE(port.cable.Rts());
+}
+
+TEST_F(PolledUart, OpenUsesTheFixedBaseOfEachPort) {
+    const uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
+    for (uint16_t number = 1; number <= 8; ++number) {
+        uint16_t base = bases[number - 1];
+        std::vector<IoAccess> trace = Traced([&] { PolledOpen(number, 9600); });
+        ASSERT_EQ(trace.size(), 9u) << "port " << number;
+        EXPECT_EQ(trace.front().port, base + 4) << "port " << number;
+        EXPECT_EQ(trace[3].port, base) << "port " << number;
+        EXPECT_EQ(trace.back().port, base + 4) << "port " << number;
+        EXPECT_EQ(PolledPortBase, base);
+    }
+    // Port 5's line status lives at 4225h.
+    PolledOpen(5, 9600);
+    uint8_t value;
+    EXPECT_EQ(Traced([&] { PolledReceive(value); }).front().port, 0x4225);
+}
+
+TEST_F(PolledUart, DivisorIsTheLow16BitsOfTheSignedQuotient) {
+    struct Case {
+        int32_t baud;
+        uint8_t low, high;
+    };
+    const Case cases[] = {{9600, 0x0C, 0x00}, {1280, 0x5A, 0x00}, {32767, 0x03, 0x00},
+                          {1, 0x00, 0xC2},    {-9600, 0xF4, 0xFF}, {115200, 0x01, 0x00}};
+    for (const Case& c : cases) {
+        std::vector<IoAccess> trace = Traced([&] { PolledOpen(1, c.baud); });
+        ASSERT_EQ(trace.size(), 9u);
+        EXPECT_EQ(trace[3], W(0x3F8, c.low)) << "baud " << c.baud;
+        EXPECT_EQ(trace[4], W(0x3F9, c.high)) << "baud " << c.baud;
+    }
+}
+
+TEST_F(PolledUart, RefusedPortOrSpeedTouchesNoRegister) {
+    ASSERT_TRUE(PolledOpen(3, 9600));
+    const struct {
+        uint16_t port;
+        int32_t baud;
+    } refused[] = {{0, 9600}, {9, 9600}, {1, 0}};
+    for (const auto& r : refused) {
+        machine.SetVideoMode(0x03);
+        bool opened = true;
+        EXPECT_TRUE(Traced([&] { opened = PolledOpen(r.port, r.baud); }).empty());
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(PolledPortBase, 0x3E8) << "the port in use stays selected";
+        EXPECT_EQ(TextRow(machine, 0), "Some error....");
+    }
+}
+
+// Only DTR and RTS of the MCR read-back count. Where no UART answers the bus gives FFh; where
+// another device answers at the MCR address (here a second UART, placed so that its IIR or its
+// MSR sits there) the read-back lacks one of the two bits.
+TEST_F(PolledUart, ReadBackLooksAtDtrAndRtsOnly) {
+    bool opened = false;
+    EXPECT_EQ(Traced([&] { opened = PolledOpen(4, 9600); }).back(), R(0x2EC, 0xFF));
+    EXPECT_TRUE(opened);
+
+    UartOptions iirThere;
+    iirThere.base = 0x3F8 + 2;  // IIR answers at 3FCh: transmitter-empty pending, 02h
+    AddScriptedPort(machine, iirThere);
+    std::vector<IoAccess> trace = Traced([&] { opened = PolledOpen(1, 9600); });
+    EXPECT_EQ(trace.back(), R(0x3FC, 0x02));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(PolledPortBase, 0x3F8);
+    EXPECT_EQ(TextRow(machine, 0), "Some error....");
+
+    UartOptions msrThere = StandardComPort(2);
+    msrThere.base = 0x2F8 - 2;  // MSR answers at 2FCh: CTS on and its delta, 11h
+    msrThere.msrWritable = false;
+    ScriptedPort other = AddScriptedPort(machine, msrThere);
+    other.cable.SetCts(true);
+    trace = Traced([&] { opened = PolledOpen(2, 9600); });
+    EXPECT_EQ(trace.back(), R(0x2FC, 0x11));
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(PolledUart, ReceiveReadsLineStatusOnceAndDataOnlyWhenReady) {
+    ScriptedPort port = AddScriptedPort(machine);
+    ASSERT_TRUE(PolledOpen(1, 9600));
+
+    uint8_t value = 0x55;
+    bool received = true;
+    EXPECT_EQ(Traced([&] { received = PolledReceive(value); }), (std::vector<IoAccess>{R(0x3FD, 0x60)}));
+    EXPECT_FALSE(received);
+    EXPECT_EQ(value, 0);
+
+    port.cable.Send({0x41}, machine.Now());
+    machine.AdvanceTime(2 * kMillisecond);
+    std::vector<IoAccess> trace = Traced([&] { received = PolledReceive(value); });
+    EXPECT_TRUE(received);
+    EXPECT_EQ(value, 0x41);
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0].port, 0x3FD);
+    EXPECT_EQ(trace[1], R(0x3F8, 0x41));
+}
+
+TEST_F(PolledUart, ByteReceivedBeforeOpenIsTheFirstOneTaken) {
+    ScriptedPort port = AddScriptedPort(machine);
+    port.cable.Send({0x7E});
+    machine.AdvanceTime(2 * kMillisecond);
+    ASSERT_TRUE(PolledOpen(1, 9600));
+    uint8_t value = 0;
+    EXPECT_TRUE(PolledReceive(value));
+    EXPECT_EQ(value, 0x7E);
+}
+
+TEST_F(PolledUart, SendMakesOneAttemptAndDropsTheByteWhenBusy) {
+    ScriptedPort port = AddScriptedPort(machine);
+    ASSERT_TRUE(PolledOpen(1, 9600));
+
+    bool sent = false;
+    EXPECT_EQ(Traced([&] { sent = PolledSend('a'); }), (std::vector<IoAccess>{R(0x3FD, 0x60), W(0x3F8, 'a')}));
+    EXPECT_TRUE(sent);
+    // The holding register is full until the shift register takes the byte.
+    PolledSend('b');
+    std::vector<IoAccess> trace = Traced([&] { sent = PolledSend('c'); });
+    EXPECT_FALSE(sent);
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].port, 0x3FD);
+    EXPECT_EQ(trace[0].value & 0x20, 0);
+
+    machine.AdvanceTime(10 * kMillisecond);
+    EXPECT_EQ(port.cable.TransmittedText(), "ab");
+}
+
+}  // namespace
+}  // namespace vpc
