@@ -59,6 +59,7 @@ static const char* FileErrorWords(uint16_t error) {
         case 101: return "the disk is full";
         case 150: return "the disk is write-protected";
         case 152: return "the drive is not ready";
+        case 154: return "the disk could not be read";
         default: return "the file operation failed";
     }
 }

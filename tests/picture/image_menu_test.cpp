@@ -1,0 +1,233 @@
+// The menu after a reception: selections, the picture file, printing, and failures that keep
+// the picture.
+#include <cstdlib>
+
+#include "app/image_menu.h"
+#include "app/receiver_state.h"
+#include "platform/console.h"
+#include "platform/hardware.h"
+#include "platform/host/printer/bilevel_image.h"
+#include "tests/picture/picture_session.h"
+
+namespace vpc {
+namespace {
+
+class ImageMenuTest : public PictureSession {
+protected:
+    void SetUp() override {
+        PictureSession::SetUp();
+        SetPicture(picture);
+    }
+    void RunMenu(std::vector<Step> steps) { Run(ImageMenu, std::move(steps)); }
+    std::function<bool()> MenuShown() { return Shows("[ ] Selection"); }
+    std::vector<Step> Save(const std::string& path) {
+        return {{MenuShown(), {Char('s')}}, {Shows("Filename to save fax as:"), Typed(path)}};
+    }
+    std::vector<Step> Load(const std::string& path) {
+        return {{MenuShown(), {Char('l')}}, {Shows("Filename of fax to load:"), Typed(path)}};
+    }
+
+    Bytes picture = Pattern(38400, 3);
+};
+
+std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+TEST_F(ImageMenuTest, OtherCodesAreEchoedAndIgnoredAndDoneLeavesAClearedWholeScreen) {
+    bool echoed = false;
+    RunMenu({{MenuShown(), {Char('x'), Char('1')}},
+             {[&] { return echoed = Row(9) == "[1] Selection"; }, {Char('d')}}});
+
+    EXPECT_TRUE(echoed);
+    EXPECT_EQ(Picture(), picture);
+    EXPECT_EQ(Row(9), "");
+    WriteConsoleText("here");  // the window is the whole screen, the cursor at its top-left
+    EXPECT_EQ(Row(1), "here");
+}
+
+enum Action { SaveAction, LoadAction, PrintAction, DoneAction };
+
+struct SelectionCase {
+    const char* name;
+    PcKey key;
+    Action action;
+};
+
+class MenuSelectionTest : public ImageMenuTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(MenuSelectionTest, SelectsItsActionAndShowsItsLetter) {
+    static const char* const prompts[] = {"Filename to save fax as:", "Filename of fax to load:",
+                                          "Prepare printer"};
+    static const char* const fields[] = {"[S] Selection", "[L] Selection", "[P] Selection"};
+    const SelectionCase& c = GetParam();
+    std::vector<Step> steps = {{MenuShown(), {c.key}}};
+    std::string field;
+    if (c.action != DoneAction) {
+        std::string prompt = prompts[c.action];
+        auto promptShown = [&, prompt] {
+            if (!ScreenShows(prompt)) return false;
+            field = Row(9);
+            return true;
+        };
+        if (c.action == PrintAction) {
+            steps.push_back({promptShown, {Escape}});
+        } else {
+            // A name in a missing folder ends either file action at once.
+            steps.push_back({promptShown, Typed(PathOf("missing/x.fax"))});
+            steps.push_back({Shows("Press any key"), {Space}});
+        }
+        steps.push_back({MenuShown(), {Escape}});
+    }
+    RunMenu(steps);
+    if (c.action != DoneAction) {
+        EXPECT_EQ(field, fields[c.action]);
+    }
+    EXPECT_EQ(Picture(), picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuSelectionTest, ::testing::Values(
+    SelectionCase{"small_s", Char('s'), SaveAction},
+    SelectionCase{"capital_S", Char('S'), SaveAction},
+    SelectionCase{"delete_key", Delete, SaveAction},
+    SelectionCase{"small_l", Char('l'), LoadAction},
+    SelectionCase{"small_p", Char('p'), PrintAction},
+    SelectionCase{"down_arrow", Down, PrintAction},
+    SelectionCase{"small_d", Char('d'), DoneAction},
+    SelectionCase{"f10", F10, DoneAction},
+    SelectionCase{"escape", Escape, DoneAction}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+
+TEST_F(ImageMenuTest, SaveReplacesAnExistingFileWithExactlyThePicture) {
+    WriteFile(PathOf("a.fax"), Bytes(50000, 0xEE));
+    RunMenu(Save(PathOf("a.fax")) +
+            std::vector<Step>{{Shows("38k FAX file saved."), {}},
+                              {Shows("Press any key to continue..."), {Space}},
+                              {MenuShown(), {Char('d')}}});
+    EXPECT_EQ(ReadFile(PathOf("a.fax")), picture);
+}
+
+TEST_F(ImageMenuTest, ASavedPictureLoadsBackByteForByte) {
+    RunMenu(Save(PathOf("a.fax")) +
+            std::vector<Step>{{[&] {
+                                   if (!ScreenShows("Press any key to continue...")) return false;
+                                   SetPicture(Bytes(38400, 0));  // so that only the load can bring it back
+                                   return true;
+                               },
+                               {Space}}} +
+            Load(PathOf("a.fax")) +
+            std::vector<Step>{{[&] { return machine.VideoMode() == VideoModeGraphics && Video() == picture; },
+                               {Space}},
+                              {MenuShown(), {Char('d')}}});
+    EXPECT_EQ(Picture(), picture);
+    EXPECT_EQ(machine.VideoMode(), VideoModeText);
+}
+
+TEST_F(ImageMenuTest, ALongerFileLoadsItsFirst38400Bytes) {
+    Bytes other = Pattern(39000, 11);
+    WriteFile(PathOf("long.fax"), other);
+    other.resize(38400);
+    RunMenu(Load(PathOf("long.fax")) +
+            std::vector<Step>{{[&] { return Video() == other; }, {Space}}, {MenuShown(), {Char('d')}}});
+    EXPECT_EQ(Picture(), other);
+}
+
+TEST_F(ImageMenuTest, AFileNoOneMayWriteLoads) {
+    // The running test program: even root cannot open it for writing.
+    Bytes program = ReadFile("/proc/self/exe");
+    program.resize(38400);
+    RunMenu(Load("/proc/self/exe") +
+            std::vector<Step>{{[&] { return Video() == program; }, {Space}}, {MenuShown(), {Char('d')}}});
+    EXPECT_EQ(Picture(), program);
+}
+
+struct FailureCase {
+    const char* name;
+    bool save;
+    const char* path;  // in the scratch folder unless absolute
+    const char* message;
+};
+
+class FileFailureTest : public ImageMenuTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FileFailureTest, IsShownWithItsNumberAndTheMenuGoesOnWithThePictureKept) {
+    const FailureCase& c = GetParam();
+    Bytes shortFile = Pattern(1000, 5);
+    WriteFile(PathOf("short.fax"), shortFile);
+    std::string path = c.path[0] == '/' ? c.path : PathOf(c.path);
+    uint8_t modeAtMessage = 0;
+    Bytes videoAtMessage;
+    RunMenu((c.save ? Save(path) : Load(path)) +
+            std::vector<Step>{{[&] {
+                                   if (!ScreenShows(c.message) || !ScreenShows("Press any key")) return false;
+                                   modeAtMessage = machine.VideoMode();
+                                   videoAtMessage = Video();
+                                   return true;
+                               },
+                               {Space}},
+                              {[&] { return machine.VideoMode() == VideoModeText && ScreenShows("[ ] Selection"); },
+                               {Char('d')}}});
+    EXPECT_EQ(Picture(), picture);
+    EXPECT_EQ(modeAtMessage, c.save ? VideoModeText : VideoModeGraphics);
+    if (std::string(c.path) == "short.fax") {
+        EXPECT_TRUE(std::equal(shortFile.begin(), shortFile.end(), videoAtMessage.begin()))
+            << "what was read shows on the screen";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileFailureTest, ::testing::Values(
+    FailureCase{"load_short_file", false, "short.fax", "Error 100: the file is shorter than a picture"},
+    FailureCase{"load_missing_file", false, "none.fax", "Error 2: file not found"},
+    FailureCase{"load_missing_folder", false, "none/x.fax", "Error 3: path not found"},
+    FailureCase{"save_missing_folder", true, "none/x.fax", "Error 3: path not found"},
+    FailureCase{"save_full_disk", true, "/dev/full", "Error 101: the disk is full"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+class PrintTest : public ImageMenuTest {
+protected:
+    // Print, the key that starts it, then whatever the printer said, and Done.
+    std::string PrintAndReport() {
+        std::string report;
+        RunMenu({{MenuShown(), {Char('p')}},
+                 {Shows("Prepare printer and press any key to print current fax, [ESC] to abort."), {Space}},
+                 {[&] {
+                      if (!ScreenShows("Press any key to continue...")) return false;
+                      report = Row(1);
+                      return true;
+                  },
+                  {Space}},
+                 {MenuShown(), {Char('d')}}});
+        return report;
+    }
+};
+
+TEST_F(PrintTest, APrintedPageIsThePictureAndIsReportedPrinted) {
+    EXPECT_EQ(PrintAndReport(), "640x480 Fax printed.");
+    BilevelImage page;
+    std::string error;
+    ASSERT_TRUE(ReadPngThresholded(PathOf("nimbo-print-001.png"), 640, 480, &page, &error)) << error;
+    EXPECT_EQ(page.bits, picture);
+    EXPECT_EQ(Picture(), picture);
+}
+
+TEST_F(PrintTest, APageThePrinterDidNotTakeIsReportedAsFailed) {
+    setenv("NIMBO_LPT1", "none", 1);
+    EXPECT_EQ(PrintAndReport(), "Printing failed: the printer did not take the page.");
+}
+
+TEST_F(PrintTest, EscapeAtThePromptPrintsNothing) {
+    RunMenu({{MenuShown(), {Char('p')}},
+             {Shows("[ESC] to abort."), {Escape}},
+             {MenuShown(), {Char('d')}}});
+    EXPECT_TRUE(ReadFile(PathOf("nimbo-print-001.png")).empty());
+}
+
+TEST_F(ImageMenuTest, AnExtendedKeyAtPressAnyKeyLeavesItsSecondCodeAsTheNextSelection) {
+    // F10's 0 continues; its 68 ("D") then ends the menu without another key.
+    RunMenu(Save(PathOf("a.fax")) + std::vector<Step>{{Shows("Press any key to continue..."), {F10}}});
+    EXPECT_EQ(ReadFile(PathOf("a.fax")), picture);
+}
+
+}  // namespace
+}  // namespace vpc
