@@ -146,6 +146,14 @@ TEST_F(DeliveryTest, WaitKeepsDeliveringWhileItWaits) {
     EXPECT_EQ(handlerLog.bytes, (std::vector<uint8_t>{0x41, 0x42, 0x43}));
 }
 
+TEST_F(DeliveryTest, ReadThatFindsTheCharacterCompletesBeforeTheHandlerRuns) {
+    port.cable.Send({0x61}, 5 * kMillisecond);
+    bool sawDataReady = false;
+    for (int n = 0; n < 100000 && !sawDataReady; ++n) sawDataReady = PortRead(0x3FD) & kLsrDataReady;
+    EXPECT_TRUE(sawDataReady);
+    EXPECT_EQ(handlerLog.bytes, std::vector<uint8_t>{0x61}) << "and then the interrupt is taken";
+}
+
 TEST(WaitTest, ManualClockWaitsJumpToTheDeadlineOrTheEventAndNeverHang) {
     Machine machine;
     ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));

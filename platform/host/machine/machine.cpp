@@ -56,19 +56,20 @@ uint8_t& Machine::At(uint16_t segment, uint16_t offset) {
 
 uint8_t Machine::PortRead(uint16_t port) {
     ChargeBusCycle();
-    Tick(false);
+    // The access comes first; what it finds pending is taken after it, at the instruction's end.
+    Tick(false, false);
     uint8_t value = BusRead(port);
     if (impl_->tracing) trace_.push_back(IoAccess{false, port, value});
+    DeliverInterrupts();
     return value;
 }
 
 void Machine::PortWrite(uint16_t port, uint8_t value) {
     ChargeBusCycle();
-    Tick(false);
+    Tick(false, false);
     BusWrite(port, value);
     if (impl_->tracing) trace_.push_back(IoAccess{true, port, value});
     impl_->pendingActivity = true;
-    // A write may raise an interrupt, which is taken before the next instruction.
     DeliverInterrupts();
 }
 

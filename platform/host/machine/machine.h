@@ -120,8 +120,8 @@ public:
     bool AllocateParagraphs(uint16_t paragraphs, uint16_t& segment);
 
 private:
-    void Tick(bool activity);
-    bool RunBoundary();
+    void Tick(bool activity, bool deliver);
+    bool RunBoundary(bool deliver);
     bool DeliverInterrupts();
     void ServiceDevices();
     void UpdateIrqLines();

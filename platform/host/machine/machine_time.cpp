@@ -79,27 +79,27 @@ bool Machine::DeliverInterrupts() {
     return delivered;
 }
 
-bool Machine::RunBoundary() {
+bool Machine::RunBoundary(bool deliver) {
     ServiceDevices();
     for (size_t i = 0; i < impl_->peripherals.size(); ++i) impl_->peripherals[i]->Service();
-    DeliverInterrupts();
+    if (deliver) DeliverInterrupts();
     bool active = impl_->pendingActivity;
     impl_->pendingActivity = false;
     return active;
 }
 
-void Machine::Tick(bool activity) {
+void Machine::Tick(bool activity, bool deliver) {
     CatchUpClock();
-    if (RunBoundary() || activity) {
+    if (RunBoundary(deliver) || activity) {
         impl_->idleRun = 0;
         return;
     }
     if (++impl_->idleRun < kIdleRun) return;
     impl_->idleRun = 0;
-    if (Idle(kNever)) RunBoundary();
+    if (Idle(kNever)) RunBoundary(deliver);
 }
 
-void Machine::Boundary(bool activity) { Tick(activity); }
+void Machine::Boundary(bool activity) { Tick(activity, true); }
 
 Nanos Machine::NextDeviceEvent() const {
     Nanos next = kNever;
@@ -143,7 +143,7 @@ bool Machine::Idle(Nanos deadline) {
 bool Machine::Wait(Nanos deadline, const std::function<bool()>& done) {
     for (;;) {
         CatchUpClock();
-        RunBoundary();
+        RunBoundary(true);
         if (done && done()) return true;
         if (now_ >= deadline || !Idle(deadline)) return false;
     }
@@ -151,15 +151,15 @@ bool Machine::Wait(Nanos deadline, const std::function<bool()>& done) {
 
 void Machine::AdvanceTime(Nanos delta) {
     Nanos target = now_ + delta;
-    RunBoundary();  // what became due by now starts before time moves
+    RunBoundary(true);  // what became due by now starts before time moves
     for (;;) {
         Nanos next = NextDeviceEvent();
         if (next > target) break;
         now_ = next;
-        RunBoundary();
+        RunBoundary(true);
     }
     now_ = target;
-    RunBoundary();
+    RunBoundary(true);
 }
 
 }  // namespace vpc
