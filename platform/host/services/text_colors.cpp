@@ -15,6 +15,9 @@ bool pairReady[128];
 
 bool SixteenColors() { return COLORS >= 16 && COLOR_PAIRS >= 128; }
 
+// Every pair of eight colours, or no colour at all.
+bool EnoughPairs() { return has_colors() && COLOR_PAIRS >= 64; }
+
 }  // namespace
 
 void PrepareTextColors() {
@@ -27,7 +30,7 @@ CursesStyle StyleOfAttribute(uint8_t attribute) {
     int foreground = attribute & 0x0F;
     int background = (attribute >> 4) & 0x07;
     bool bright = (foreground & 0x08) != 0;
-    if (!has_colors()) {
+    if (!EnoughPairs()) {
         return CursesStyle{(bright ? A_BOLD : A_NORMAL) | (background != 0 ? A_REVERSE : A_NORMAL), 0};
     }
     bool sixteen = SixteenColors();

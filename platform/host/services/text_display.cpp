@@ -43,13 +43,15 @@ TextDisplay::Shown TextDisplay::Current() const {
     return Shown{machine_.VideoMode(), machine_.VideoGeneration(), cursor};
 }
 
-void TextDisplay::Service() { Update(true); }
+void TextDisplay::Service() { Update(); }
 
-void TextDisplay::BeforeSleep() { Update(false); }
+// The throttle holds here too: a machine waiting between two received bytes sleeps hundreds of
+// times a second, and it never sleeps longer than a few hundredths, so nothing stays unshown.
+void TextDisplay::BeforeSleep() { Update(); }
 
 void TextDisplay::NoteResize() { redrawAll_ = true; }
 
-void TextDisplay::Update(bool throttled) {
+void TextDisplay::Update() {
     Shown now = Current();
     bool changed = redrawAll_ || now.mode != shown_.mode || now.generation != shown_.generation ||
                    (now.mode != VideoModeGraphics && now.cursor != shown_.cursor);
@@ -58,7 +60,7 @@ void TextDisplay::Update(bool throttled) {
     }
     bool graphics = now.mode == VideoModeGraphics;
     long long time = MonotonicNanos();
-    if (throttled && time - lastDraw_ < (graphics ? kPictureInterval : kTextInterval)) {
+    if (time - lastDraw_ < (graphics ? kPictureInterval : kTextInterval)) {
         return;
     }
     if (graphics) {
@@ -110,6 +112,7 @@ void TextDisplay::DrawText() {
 void TextDisplay::DrawSizeWarning(int rows, int columns) {
     std::string warning = "Terminal " + std::to_string(columns) + "x" + std::to_string(rows) +
                           ": enlarge it to 80x25 to see the whole screen";
+    warning.resize(static_cast<size_t>(std::max(columns, 0)), ' ');
     attron(A_REVERSE);
     mvaddnstr(0, 0, warning.c_str(), columns);
     attroff(A_REVERSE);

@@ -1,6 +1,6 @@
 // The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
 // mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
-// most about 50 times a second (pictures 10), and always before the machine sleeps.
+// most about 50 times a second (pictures 10), at boundaries and before the machine sleeps.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ private:
         uint16_t cursor;
     };
     Shown Current() const;
-    void Update(bool throttled);
+    void Update();
     void DrawText();
     void DrawPicture();
     void DrawSizeWarning(int rows, int columns);

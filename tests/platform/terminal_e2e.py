@@ -1,0 +1,103 @@
+"""The user's terminal as the virtual PC's screen and keyboard: colours, signals and the terminal
+put back, plain lines when standard output is not a terminal.
+
+Usage: terminal_e2e.py PROGRAM [unittest arguments]
+"""
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "harness"))
+from nimbo_e2e import Workspace, wait_until  # noqa: E402
+
+PROGRAM = None
+DEMO_ONLY = {"NIMBO_COM1": "demo", "NIMBO_COM2": "none", "NIMBO_COM3": "none", "NIMBO_COM4": "none"}
+READY = "Baud Rate : 9600"
+
+
+def program_pid(term):
+    """The program among the descendants of the pane's shell."""
+    shell = int(term._tmux("list-panes", "-t", "main", "-F", "#{pane_pid}").stdout.split()[0])
+
+    def children(pid):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as handle:
+                return [int(child) for child in handle.read().split()]
+        except FileNotFoundError:
+            return []
+
+    def find():
+        waiting = [shell]
+        while waiting:
+            pid = waiting.pop()
+            try:
+                if os.path.realpath(f"/proc/{pid}/exe") == PROGRAM:
+                    return pid
+            except OSError:
+                pass
+            waiting.extend(children(pid))
+        return None
+    return wait_until(find, what="the program's process")
+
+
+def with_tty_modes_saved(ws, command):
+    """A shell line that records the terminal's modes before and after the program."""
+    before, after = os.path.join(ws.folder, "before"), os.path.join(ws.folder, "after")
+    line = f"stty -g > {before}; {command}; code=$?; stty -g > {after}; exit $code"
+    return ["sh", "-c", line], before, after
+
+
+def read(path):
+    with open(path) as handle:
+        return handle.read()
+
+
+class Signals(unittest.TestCase):
+    def test_break_and_termination_end_through_the_exit_sequence(self):
+        for sent, code, shows_break in [(signal.SIGINT, 255, True), (signal.SIGQUIT, 255, True),
+                                        (signal.SIGTERM, 143, False), (signal.SIGHUP, 129, False)]:
+            with self.subTest(signal=sent.name), Workspace() as ws:
+                command, before, after = with_tty_modes_saved(ws, f"'{PROGRAM}'")
+                term = ws.terminal(command, env=DEMO_ONLY)
+                term.wait_for_text(READY)
+                os.kill(program_pid(term), sent)
+                self.assertEqual(term.wait_exit(), code)
+                self.assertEqual(read(after), read(before), "terminal modes not put back")
+                # The last screen stays readable, with "^C" where the break was acted on.
+                self.assertIn(READY, term.screen())
+                shown = any(row.endswith("^C") for row in term.screen())
+                self.assertEqual(shown, shows_break, term.text())
+
+
+class Screen(unittest.TestCase):
+    def test_title_lines_are_bright_white_and_the_rest_light_grey(self):
+        with Workspace() as ws:
+            term = ws.terminal([PROGRAM], env=DEMO_ONLY)
+            term.wait_for_text(READY)
+            rows = term._tmux("capture-pane", "-p", "-e", "-t", "main").stdout.split("\n")
+            bright = ("\x1b[97m", "\x1b[1m", "\x1b[1;37m")
+            self.assertTrue(any(code in rows[0] for code in bright), repr(rows[0]))
+            self.assertFalse(any(code in rows[2] for code in bright), repr(rows[2]))
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+
+
+class PlainOutput(unittest.TestCase):
+    def test_piped_output_is_plain_lines_and_keys_still_come_from_the_terminal(self):
+        with Workspace() as ws:
+            output = os.path.join(ws.folder, "output")
+            command = ["sh", "-c", f"'{PROGRAM}' | cat > {output}; exit $(( $? ))"]
+            term = ws.terminal(command, env=DEMO_ONLY)
+            wait_until(lambda: os.path.exists(output) and READY in read(output), what="plain output")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+            text = read(output)
+            self.assertNotIn("\x1b", text)
+            self.assertIn(READY + "\n", text)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
