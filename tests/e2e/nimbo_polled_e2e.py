@@ -137,6 +137,9 @@ class Terminal(unittest.TestCase):
             term.send_keys("Escape")
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(device.received(), b"z")
+            # Nothing is cleared at the end: header and settings stay readable.
+            term.wait_for_text("Baud Rate : 9600")
+            self.assertIn(TITLE, term.screen())
 
     def test_a_terminal_smaller_than_80_by_25_still_runs(self):
         with Workspace() as ws:
