@@ -181,8 +181,10 @@ TEST(ProgramClockTest, BusCyclesTimeCountdownsAndHostPausesDoNotCount) {
     Nanos before = machine.Now();
     timespec pause{0, static_cast<long>(30 * kMillisecond)};
     nanosleep(&pause, nullptr);
-    machine.PortRead(0x2FD);
-    EXPECT_LE(machine.Now() - before, 200 * kMicrosecond) << "the host paused, not the machine";
+    // A pause is forgiven at once, not paid back a little at every later boundary.
+    for (int n = 0; n < 320; ++n) machine.PortRead(0x2FD);
+    EXPECT_LE(machine.Now() - before, 700 * kMicrosecond) << "the host paused, not the machine";
+    EXPECT_EQ(machine.PortRead(0x2FD) & kLsrOverrun, 0);
 }
 
 // Stands for a display that takes long to draw before every sleep.

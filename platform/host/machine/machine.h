@@ -130,6 +130,7 @@ private:
     void SleepUntilWake(Nanos duration);
     void ChargeBusCycle();
     void CatchUpClock();
+    void ForgivePause(Nanos real);
     Nanos RealNow() const;
     uint8_t BusRead(uint16_t port);
     void BusWrite(uint16_t port, uint8_t value);

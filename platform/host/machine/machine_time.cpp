@@ -41,8 +41,17 @@ void Machine::CatchUpClock() {
     if (now_ > impl_->lastRealSample && ++impl_->unsampledBoundaries < kBoundariesPerSample) return;
     impl_->unsampledBoundaries = 0;
     Nanos real = RealNow();
+    if (real > now_) {
+        now_ += std::min(real - now_, kCatchUpCap);
+        ForgivePause(real);
+        real = now_;
+    }
     impl_->lastRealSample = real;
-    if (real > now_) now_ += std::min(real - now_, kCatchUpCap);
+}
+
+// Real time beyond machine time was the host's, not the machine's: the clock's origin moves.
+void Machine::ForgivePause(Nanos real) {
+    if (real > now_) impl_->realStart += real - now_;
 }
 
 void Machine::ServiceDevices() {
@@ -136,7 +145,9 @@ bool Machine::Idle(Nanos deadline) {
     Nanos real = RealNow();
     if (target > real) SleepUntilWake(target - real);
     // Real time slept moves the machine on, but never past what the sleep was for.
-    now_ = std::min(target, std::max(now_, RealNow()));
+    Nanos woke = RealNow();
+    now_ = std::min(target, std::max(now_, woke));
+    ForgivePause(woke);
     return true;
 }
 
