@@ -50,8 +50,8 @@ void MakeInputRaw() {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
-bool OpenCurses(FILE* output, FILE* input) {
-    session.screen = newterm(nullptr, output, input);
+bool OpenCurses(const char* type, FILE* output, FILE* input) {
+    session.screen = newterm(type, output, input);
     if (session.screen == nullptr) return false;
     set_term(session.screen);
     raw();
@@ -64,9 +64,30 @@ bool OpenCurses(FILE* output, FILE* input) {
     return true;
 }
 
-bool HasAlternateScreen() {
-    char* enter = tigetstr(const_cast<char*>("smcup"));
-    return enter != nullptr && enter != reinterpret_cast<char*>(-1);
+bool HasCapability(const char* name) {
+    char* value = tigetstr(const_cast<char*>(name));
+    return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
+// A terminal that cannot place the cursor (TERM=dumb) gets plain lines instead.
+bool OpenScreen() {
+    if (isatty(STDOUT_FILENO) != 1 || !OpenCurses(nullptr, stdout, stdin)) return false;
+    if (HasCapability("cup")) return true;
+    endwin();
+    delscreen(session.screen);
+    session.screen = nullptr;
+    return false;
+}
+
+// Keys only, with the output nowhere; without a usable TERM the common key sequences still work.
+bool OpenKeys() {
+    session.nowhere = std::fopen("/dev/null", "w");
+    if (session.nowhere == nullptr) return false;
+    if (!OpenCurses(nullptr, session.nowhere, stdin) && !OpenCurses("xterm", session.nowhere, stdin)) {
+        return false;
+    }
+    MakeInputRaw();
+    return true;
 }
 
 // The text screen down to its last non-blank row, as plain lines.
@@ -97,16 +118,12 @@ std::string TextScreenLines(const uint8_t* cells) {
 void OpenTerminal(Machine& machine) {
     session.machine = &machine;
     bool keysFromTerminal = isatty(STDIN_FILENO) == 1;
-    if (isatty(STDOUT_FILENO) == 1 && OpenCurses(stdout, stdin)) {
+    if (OpenScreen()) {
         session.screenShown = true;
         session.display = std::make_unique<TextDisplay>(machine, STDOUT_FILENO);
     } else {
         session.plainOutput = true;
-        if (keysFromTerminal) {
-            session.nowhere = std::fopen("/dev/null", "w");
-            keysFromTerminal = session.nowhere != nullptr && OpenCurses(session.nowhere, stdin);
-            if (keysFromTerminal) MakeInputRaw();
-        }
+        keysFromTerminal = keysFromTerminal && OpenKeys();
     }
     TextDisplay* display = session.display.get();
     session.keyboard = std::make_unique<Keyboard>(keysFromTerminal ? STDIN_FILENO : -1, [display] {
@@ -128,7 +145,7 @@ void CloseTerminal() {
         session.display->Leave();
     }
     if (session.screen != nullptr) {
-        bool printScreen = session.screenShown && HasAlternateScreen() &&
+        bool printScreen = session.screenShown && HasCapability("smcup") &&
                            machine.VideoMode() != VideoModeGraphics;
         endwin();
         if (printScreen) {
