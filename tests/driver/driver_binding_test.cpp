@@ -1,0 +1,105 @@
+// nimbo's serial operations on the driver: what SerialOpen asks of it and what it refuses.
+#include "app/receiver_state.h"
+#include "app/serial_operations.h"
+#include "tests/driver/driver_fixture.h"
+
+namespace driver_test {
+namespace {
+
+class DriverBindingTest : public DriverTest {
+protected:
+    DriverBindingTest() { SerialStart(); }
+    ~DriverBindingTest() override { ComExitHandler(); }
+
+    void Select(uint8_t port, int16_t baud) {
+        PortNumber = port;
+        BaudRate = baud;
+    }
+
+    vpc::ScriptedPort com1 = AddCom1();
+    vpc::ScriptedPort com2 = AddPort(2, Uart(kCom2, 3));
+};
+
+TEST_F(DriverBindingTest, RefusedSettingsTouchNoHardware) {
+    struct Case {
+        uint8_t port;
+        int16_t baud;
+    };
+    for (Case c : {Case{0, 9600}, Case{9, 9600}, Case{1, 0}, Case{255, 9600}}) {
+        Select(c.port, c.baud);
+        Trace trace = Traced([&] { EXPECT_FALSE(SerialOpen()) << int(c.port) << " " << c.baud; });
+        EXPECT_TRUE(trace.empty()) << int(c.port) << " " << c.baud;
+    }
+    for (const ComPortRecord& port : ComPorts) EXPECT_FALSE(port.IsOpen);
+}
+
+TEST_F(DriverBindingTest, OpensTheBiosPortOnItsLineForEightNOne) {
+    struct Case {
+        uint8_t port;
+        int16_t baud;
+        uint16_t base;
+        uint8_t irq;
+        uint16_t divisor;
+    };
+    for (Case c : {Case{1, 9600, kCom1, 4, 12}, Case{2, 4800, kCom2, 3, 24},
+                   Case{1, 32767, kCom1, 4, 3}}) {
+        Select(c.port, c.baud);
+        ASSERT_TRUE(SerialOpen()) << int(c.port);
+        const uint8_t index = c.port - 1;
+        const ComPortRecord& port = ComPorts[index];
+        EXPECT_EQ(port.BaseAddress, c.base);
+        EXPECT_EQ(port.IrqLine, c.irq);
+        EXPECT_EQ(port.RxBufferSize, 65534);
+        EXPECT_FALSE(port.CtsHandshake);
+        EXPECT_EQ(Ier(c.base), 0x01);
+        EXPECT_EQ(Mcr(c.base), 0x09) << "OUT2 and DTR, RTS off";
+        EXPECT_EQ(Lcr(c.base), 0x03);
+        EXPECT_EQ(PicMask() & (1 << c.irq), 0);
+        EXPECT_EQ(machine.Vector(0x08 + c.irq), machine.AddressOfHandler(ComReceiveHandler(index)));
+        vpc::Uart8250* uart = machine.UartAt(c.base);
+        EXPECT_EQ(uart->Line().divisor, c.divisor);
+        SerialClose();
+        EXPECT_FALSE(port.IsOpen);
+    }
+}
+
+TEST_F(DriverBindingTest, PortsFiveToEightUseTheLinesOfComOneToFour) {
+    // The self-test at opening proves the line: a UART raising another one fails it.
+    struct Case {
+        uint8_t port;
+        uint8_t irq;
+    };
+    uint16_t base = 0x100;
+    for (Case c : {Case{5, 4}, Case{6, 3}, Case{7, 4}, Case{8, 3}}) {
+        base = static_cast<uint16_t>(base + 0x10);
+        vpc::AddScriptedPort(machine, Uart(base, c.irq));
+        machine.At(0x40, static_cast<uint16_t>(2 * (c.port - 1))) = base & 0xFF;
+        machine.At(0x40, static_cast<uint16_t>(2 * (c.port - 1) + 1)) = base >> 8;
+        Select(c.port, 9600);
+        ASSERT_TRUE(SerialOpen()) << int(c.port) << " status " << ComError;
+        EXPECT_EQ(ComPorts[c.port - 1].IrqLine, c.irq);
+        SerialClose();
+    }
+}
+
+TEST_F(DriverBindingTest, BytesSentBeforeOpeningAreNotReceived) {
+    com1.cable.Send({'o', 'l', 'd'});
+    machine.AdvanceTime(5 * vpc::kMillisecond);
+    Select(1, 9600);
+    ASSERT_TRUE(SerialOpen());
+    uint8_t value = 0;
+    EXPECT_FALSE(SerialReceive(value));
+
+    com1.cable.Send("new", machine.Now());
+    machine.AdvanceTime(5 * vpc::kMillisecond);
+    std::string received;
+    while (SerialReceive(value)) received.push_back(static_cast<char>(value));
+    EXPECT_EQ(received, "new");
+
+    SerialSend('a');
+    machine.AdvanceTime(2 * vpc::kMillisecond);
+    EXPECT_EQ(com1.cable.TransmittedText(), "a");
+}
+
+}  // namespace
+}  // namespace driver_test
