@@ -54,8 +54,9 @@ public:
     uint8_t* Memory() { return memory_.data(); }
     uint8_t& At(uint16_t segment, uint16_t offset);
 
-    // The I/O bus. Unmapped ports read FFh; writes to them are ignored. Each access costs one
-    // ISA bus cycle of machine time and is a boundary.
+    // The I/O bus. Unmapped ports read FFh; writes to them are ignored. Each access is a
+    // boundary and, on the program clock, costs one ISA bus cycle (1 us) of machine time.
+    // Interrupts that the access finds pending or raises are taken right after it.
     uint8_t PortRead(uint16_t port);
     void PortWrite(uint16_t port, uint8_t value);
     // An ordered record of every access, for tests; off by default.
@@ -93,7 +94,9 @@ public:
     uint64_t VideoGeneration() const { return videoGeneration_; }
     void NoteVideoWrite() { ++videoGeneration_; }
 
-    // Machine time. With the manual clock it moves only through AdvanceTime and waits.
+    // Machine time. With the manual clock it moves only through AdvanceTime, waits, and a run
+    // of boundaries without activity, which jumps to the next device event. The program clock
+    // follows the monotonic clock, minus the host's own pauses.
     Nanos Now() const { return now_; }
     // Tests: runs every device event and interrupt due up to now + delta, in order.
     void AdvanceTime(Nanos delta);

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/host/machine/machine.h"
 #include "platform/host/machine/machine_impl.h"
