@@ -41,13 +41,13 @@ Session session;
 void MakeInputRaw() {
     if (tcgetattr(STDIN_FILENO, &session.inputModes) != 0) return;
     session.inputModesSaved = true;
-    termios raw = session.inputModes;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    termios keysOnly = session.inputModes;
+    keysOnly.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                               ICRNL | IXON);
+    keysOnly.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    keysOnly.c_cc[VMIN] = 1;
+    keysOnly.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keysOnly);
 }
 
 bool OpenCurses(const char* type, FILE* output, FILE* input) {
@@ -159,8 +159,6 @@ void CloseTerminal() {
     session.screenShown = false;
     session.plainOutput = false;
 }
-
-bool ScreenOnTerminal() { return session.screenShown; }
 
 bool PlainConsoleOutput() { return session.plainOutput; }
 

@@ -12,7 +12,6 @@ void OpenTerminal(Machine& machine);
 void CloseTerminal();
 
 // Where a console byte goes besides text memory.
-bool ScreenOnTerminal();
 bool PlainConsoleOutput();
 void RingTerminalBell();
 
