@@ -1,0 +1,312 @@
+"""NIMBO.COM and NIMBOPOL.COM in DOSBox, as a user at a PC meets them.
+
+Usage: dos_programs_test.py PROGRAM_DIR PROBE_DIR GROUP [unittest arguments]
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from dosbox_session import DosSession, wait_until  # noqa: E402
+
+PROGRAM_DIR = PROBE_DIR = None
+
+LONG_TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
+SHORT_TITLE = "NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver"
+INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
+SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
+PORT_FAILURE = "Communications Port Initialization Error!"
+BRIGHT_WHITE, LIGHT_GREY = (255, 255, 255), (170, 170, 170)
+PICTURE_BYTES = 38400
+
+
+def programs(*names):
+    found = {}
+    for name in names:
+        folder = PROGRAM_DIR if name in ("NIMBO.COM", "NIMBOPOL.COM") else PROBE_DIR
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            raise AssertionError(f"{path} was not built (see the DOS build's warnings)")
+        found[name] = path
+    return found
+
+
+def report(lines):
+    """Probe report lines "NAME PASS|FAIL" as a dict of booleans."""
+    return {line.split()[0]: line.split()[1] == "PASS" for line in lines if line.endswith(("PASS", "FAIL"))}
+
+
+def expected_picture(stream, wrap_bytes):
+    """Byte k of the stream lands at offset k + 1, and after `wrap_bytes` bytes at 0 again."""
+    picture = bytearray(PICTURE_BYTES)
+    for k, value in enumerate(stream):
+        picture[(k + 1) % wrap_bytes] = value
+    return bytes(picture)
+
+
+def screen_picture(path):
+    """A mode 12h screenshot as 38400 packed bytes: white pixels are 1 bits."""
+    from png_image import read_png
+    width, height, rows = read_png(path)
+    if (width, height) != (640, 480):
+        return None
+    packed = bytearray(PICTURE_BYTES)
+    for y in range(480):
+        row = rows[y]
+        for x in range(640):
+            if row[x] == BRIGHT_WHITE:
+                packed[y * 80 + x // 8] |= 0x80 >> (x % 8)
+    return bytes(packed)
+
+
+def test_stream(count):
+    return bytes((k * 37 + 11) & 0xFF for k in range(count))
+
+
+class Platform(unittest.TestCase):
+    def test_arguments_files_and_memory(self):
+        with DosSession(programs("PLATTEST.COM"), serial=False) as dos:
+            dos.run("PLATTEST.COM ARGS a  bb ccc > ARGS.TXT")
+            dos.run("PLATTEST.COM FILES > FILES.TXT")
+            dos.run("PLATTEST.COM MEMORY > MEMORY.TXT")
+            dos.start()
+            dos.wait_exit()
+            for name, checks in [("ARGS.TXT", 2), ("FILES.TXT", 5), ("MEMORY.TXT", 3)]:
+                with self.subTest(report=name):
+                    lines = dos.text_lines(name)
+                    results = report(lines)
+                    self.assertEqual(len(results), checks, lines)
+                    self.assertTrue(all(results.values()), lines)
+            self.assertIn("EMPTY-NAME-WRITES-STANDARD-OUTPUT", dos.text_lines("FILES.TXT"))
+            self.assertEqual(dos.file("RECORDS.BIN"), bytes(range(1, 13)))
+
+    def test_run_time_error_and_break_end_through_the_exit_chain(self):
+        with DosSession(programs("PLATTEST.COM", "GLYPHS.COM", "BREAKKEY.COM"), serial=False, read_screen=True) as dos:
+            dos.run("PLATTEST.COM ERROR > ERROR.TXT", code="ERROR")
+            dos.run("BREAKKEY.COM")
+            dos.run("PLATTEST.COM BREAK", code="BREAK")
+            dos.start()
+            dos.wait_for_text("WAITING")
+            dos.keys("ctrl+Scroll_Lock")
+            dos.wait_exit()
+            lines = dos.text_lines("ERROR.TXT")
+            self.assertEqual(lines[0], "EXIT-HANDLER-RAN")
+            self.assertRegex(lines[1], r"^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
+            self.assertEqual(dos.exit_code("ERROR"), 203)
+            self.assertEqual(dos.exit_code("BREAK"), 255)
+
+
+class UartProbe(unittest.TestCase):
+    def test_self_test_mends_are_what_this_uart_needs(self):
+        with DosSession(programs("UARTPROB.COM", "IRQSTATE.COM")) as dos:
+            dos.run("IRQSTATE.COM > BEFORE.TXT")
+            dos.run("UARTPROB.COM > PROBE.TXT")
+            dos.run("IRQSTATE.COM > AFTER.TXT")
+            dos.start()
+            dos.wait_exit()
+            lines = dos.text_lines("PROBE.TXT")
+            results = report(lines)
+            print("\n".join(lines))
+            self.assertEqual(lines[0], "BASE 03F8")
+            # The mended forms pass: the data test with interrupts off, IER 0Ah for the interrupt.
+            self.assertTrue(results["DATA-INTERRUPTS-OFF"], lines)
+            self.assertTrue(results["IRQ-IER-0A"], lines)
+            self.assertEqual(dos.text_lines("AFTER.TXT"), dos.text_lines("BEFORE.TXT"))
+
+
+class UsageBase:
+    PROGRAM = None
+    USAGE_NOTES = None
+    FAILURE_LINES = None
+
+    def test_usage_switches_port_failures_and_exit_codes(self):
+        with DosSession(programs(self.PROGRAM), serial=False) as dos:
+            for n, switch in enumerate(["/?", "/HELP", "/help"]):
+                dos.run(f"{self.PROGRAM} {switch} > USAGE{n}.TXT", code=f"USAGE{n}")
+            for n, arguments in enumerate(["9 9600", "0 9600", "1 0", "/? 9600"]):
+                dos.run(f"{self.PROGRAM} {arguments} > FAIL{n}.TXT", code=f"FAIL{n}")
+            dos.start()
+            dos.wait_exit()
+            for n in range(3):
+                lines = dos.text_lines(f"USAGE{n}.TXT")
+                self.assertEqual(lines[0], LONG_TITLE)
+                self.assertTrue(lines[1].strip())
+                self.assertEqual(lines[2:], ["DOS Usage: NIMBO [PORT#] [BAUDRATE]"] + self.USAGE_NOTES)
+                self.assertEqual(dos.exit_code(f"USAGE{n}"), 0)
+            for n in range(4):
+                lines = [line for line in dos.text_lines(f"FAIL{n}.TXT") if line.strip()]
+                self.assertEqual(lines, self.FAILURE_LINES, f"arguments #{n}")
+                self.assertEqual(dos.exit_code(f"FAIL{n}"), 0)
+
+
+class PolledUsage(UsageBase, unittest.TestCase):
+    PROGRAM = "NIMBOPOL.COM"
+    USAGE_NOTES = ["Notes: This program defaults to port 1 at 9600 baud.",
+                   "       Do not try to use at speeds above 32767 baud.",
+                   "       See nimbo.doc for more information."]
+    FAILURE_LINES = ["Some error....", PORT_FAILURE]
+
+
+class DriverUsage(UsageBase, unittest.TestCase):
+    PROGRAM = "NIMBO.COM"
+    USAGE_NOTES = ["Notes: This program defaults to com port 1 at 9600 baud.",
+                   "       You can not use a baud rate faster than 32767."]
+    FAILURE_LINES = [PORT_FAILURE]
+
+
+class TerminalBase:
+    PROGRAM = None
+    SETTING_ROWS = None      # {row index: text}
+    FIRST_TERMINAL_ROW = None
+
+    def check_header(self, rows, colours, title):
+        self.assertEqual(rows[0:4], [title, rows[1], INSTRUCTIONS, SAMPLE_RATE])
+        self.assertTrue(rows[1].strip())
+        self.assertEqual({c for c in colours[0] + colours[1] if c}, {BRIGHT_WHITE})
+        self.assertEqual({c for c in colours[2] + colours[3] if c}, {LIGHT_GREY})
+
+    def test_header_device_text_keys_and_escape(self):
+        with DosSession(programs(self.PROGRAM, "GLYPHS.COM"), read_screen=True) as dos:
+            dos.run(f"{self.PROGRAM} 1 4800", code="TERM")
+            dos.run("pause")
+            dos.start()
+            dos.wait_for_text(list(self.SETTING_ROWS.values())[-1])
+            dos.device.send(b"WEATHER DEVICE READY\r\nLINE TWO\r\n")
+            dos.wait_for_text("LINE TWO")
+            rows, colours = dos.screen()
+            self.check_header(rows, colours, LONG_TITLE)
+            for row, text in self.SETTING_ROWS.items():
+                self.assertEqual(rows[row], text)
+            self.assertEqual(rows[self.FIRST_TERMINAL_ROW:self.FIRST_TERMINAL_ROW + 2],
+                             ["WEATHER DEVICE READY", "LINE TWO"])
+            dos.keys("a", "Down", "ctrl+c", "Return")
+            dos.device.expect(b"a\x03\r")
+            dos.keys("Escape")
+            dos.wait_for_text("Press any key")
+            rows, _ = dos.screen()
+            self.check_after_escape(rows)
+            dos.keys("space")
+            dos.wait_exit()
+            self.assertEqual(dos.device.received(), b"a\x03\r")
+            self.assertEqual(dos.exit_code("TERM"), 0)
+
+
+class PolledTerminal(TerminalBase, unittest.TestCase):
+    PROGRAM = "NIMBOPOL.COM"
+    SETTING_ROWS = {4: "Com Port  : 1", 5: "Baud Rate : 4800"}
+    FIRST_TERMINAL_ROW = 6
+
+    def check_after_escape(self, rows):
+        # Everything stays; the batch file's prompt comes below the device's text.
+        self.assertEqual(rows[4:8], ["Com Port  : 1", "Baud Rate : 4800", "WEATHER DEVICE READY", "LINE TWO"])
+
+
+class DriverTerminal(TerminalBase, unittest.TestCase):
+    PROGRAM = "NIMBO.COM"
+    SETTING_ROWS = {5: "Com Port Selected : 1", 6: "Baud Rate Chosen  : 4800"}
+    FIRST_TERMINAL_ROW = 8
+
+    def check_after_escape(self, rows):
+        # The header stays; the terminal rows were cleared, so DOS's prompt stands on row 5.
+        self.assertEqual(rows[2:4], [INSTRUCTIONS, SAMPLE_RATE])
+        self.assertIn("Press any key", rows[4])
+        self.assertEqual([r for r in rows[5:] if r.strip()], [])
+
+
+class ReceptionBase:
+    PROGRAM = None
+    WRAP_BYTES = None
+
+    def test_reception_key_and_saved_picture(self):
+        stream = test_stream(1500)
+        expected = expected_picture(stream, self.WRAP_BYTES)
+        with DosSession(programs(self.PROGRAM, "GLYPHS.COM"), read_screen=True) as dos:
+            dos.run(self.PROGRAM, code="RECV")
+            dos.start()
+            dos.wait_for_text(INSTRUCTIONS)
+            dos.keys("F1")
+            wait_until(lambda: screen_picture(dos.screenshot()) == bytes(PICTURE_BYTES), what="a black 640x480 screen")
+            dos.device.send(stream, chunk=100, pause=0.05)
+            shown = [None]
+
+            def painted():
+                shown[0] = screen_picture(dos.screenshot())
+                return shown[0] == expected
+            try:
+                wait_until(painted, interval=0.2, what="the stream painted on the screen")
+            except AssertionError:
+                differ = sum(a != b for a, b in zip(shown[0] or b"", expected))
+                raise AssertionError(f"{differ} bytes of the screen differ from the expected picture") from None
+            dos.keys("space")
+            dos.device.expect(b"\x03")
+            rows = dos.wait_for_text("[ ] Selection")
+            self.assertEqual(rows[0], "Fax Reception Finished.")
+            dos.keys("s")
+            dos.wait_for_text("Filename to save fax as:")
+            dos.type_text("PIC.FAX")
+            dos.keys("Return")
+            dos.wait_for_text("Press any key to continue...")
+            dos.keys("space")
+            dos.wait_for_text("[ ] Selection")
+            dos.keys("d")
+            rows = dos.wait_for_text(SHORT_TITLE)
+            self.assertEqual(rows[0], SHORT_TITLE)
+            dos.keys("Escape")
+            dos.wait_exit()
+            self.assertEqual(dos.exit_code("RECV"), 0)
+            saved = dos.file("PIC.FAX")
+            self.assertEqual(len(saved), PICTURE_BYTES)
+            self.assertEqual(saved, expected)
+            self.assertEqual(dos.device.received().count(b"\x03"), 1)
+
+
+class PolledReception(ReceptionBase, unittest.TestCase):
+    PROGRAM = "NIMBOPOL.COM"
+    WRAP_BYTES = 28080
+
+
+class DriverReception(ReceptionBase, unittest.TestCase):
+    PROGRAM = "NIMBO.COM"
+    WRAP_BYTES = PICTURE_BYTES + 1  # it scrolls, which this short stream does not reach
+
+
+class DriverEnding(unittest.TestCase):
+    def test_vector_and_mask_put_back_on_every_ending(self):
+        with DosSession(programs("NIMBO.COM", "IRQSTATE.COM", "GLYPHS.COM", "BREAKKEY.COM"), read_screen=True) as dos:
+            dos.run("IRQSTATE.COM > BEFORE.TXT")
+            dos.run("NIMBO.COM", code="NORMAL")
+            dos.run("IRQSTATE.COM > NORMAL.TXT")
+            dos.run("NIMBO.COM > ERROR.TXT", code="ERROR")
+            dos.run("IRQSTATE.COM > ERROR.IRQ")
+            dos.run("BREAKKEY.COM")
+            dos.run("NIMBO.COM", code="BREAK")
+            dos.run("IRQSTATE.COM > BREAK.TXT")
+            dos.start()
+            dos.wait_for_text(INSTRUCTIONS)
+            dos.keys("Escape")
+            # A load of a missing file ends the program with run-time error 2 in graphics mode.
+            wait_until(lambda: os.path.exists(dos.path("ERROR.TXT")), what="the second run")
+            dos.wait_for_text(INSTRUCTIONS)
+            dos.keys("F1", "space")
+            dos.wait_for_text("[ ] Selection")
+            dos.keys("l")
+            dos.wait_for_text("Filename of fax to load:")
+            dos.type_text("MISSING.FAX")
+            dos.keys("Return")
+            wait_until(lambda: os.path.exists(dos.path("ERROR.IRQ")), what="the end of the second run")
+            dos.wait_for_text(INSTRUCTIONS)
+            dos.keys("ctrl+Scroll_Lock")
+            dos.wait_exit()
+            before = dos.text_lines("BEFORE.TXT")
+            self.assertTrue(int(before[0].split()[1], 16) & 0x10, f"IRQ 4 masked at the start: {before}")
+            for name in ("NORMAL.TXT", "ERROR.IRQ", "BREAK.TXT"):
+                self.assertEqual(dos.text_lines(name), before, name)
+            self.assertEqual(dos.exit_code("NORMAL"), 0)
+            self.assertEqual(dos.exit_code("ERROR"), 2)
+            self.assertRegex(dos.text_lines("ERROR.TXT")[-1], r"^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
+            self.assertEqual(dos.exit_code("BREAK"), 255)
+
+
+if __name__ == "__main__":
+    PROGRAM_DIR, PROBE_DIR, group = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0], group] + sys.argv[4:], verbosity=2)

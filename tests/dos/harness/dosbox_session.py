@@ -1,0 +1,391 @@
+"""Runs DOS programs in DOSBox, headless under Xvfb, as a user at a PC would meet them.
+
+    with DosSession({"NIMBOPOL.COM": path}) as dos:
+        device = dos.device                         # COM1: a TCP peer that DOSBox connects to
+        dos.run("NIMBOPOL.COM", code="POL")         # a batch line; its ERRORLEVEL goes to POL.EL
+        dos.start()                                 # with read_screen=True: GLYPHS.COM first
+        dos.wait_for_text("Baud Rate")              # the 80x25 screen read from a screenshot
+        device.send(b"hello\r\n"); dos.keys("a"); device.expect(b"a")
+        dos.keys("Escape"); dos.wait_exit()
+        assert dos.exit_code("POL") == 0
+
+Each session has its own folder (mounted as C:), display and loopback port, so sessions run in
+parallel. DOSBox connects out to 127.0.0.1 only; it listens nowhere.
+"""
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+from png_image import read_png
+
+DEFAULT_TIMEOUT = 20.0
+TEXT_COLUMNS, TEXT_ROWS = 80, 25
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class TestDevice:
+    """The serial device on COM1: DOSBox's null modem connects to this loopback listener."""
+
+    def __init__(self):
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(1)
+        self.port = self._listener.getsockname()[1]
+        self._connection = None
+        self._received = bytearray()
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        try:
+            connection, _ = self._listener.accept()
+        except OSError:
+            return
+        self._connection = connection
+        while True:
+            try:
+                chunk = connection.recv(65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self._lock:
+                self._received.extend(chunk)
+
+    def wait_connected(self, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: self._connection is not None, timeout, what="DOSBox's serial connection")
+
+    def send(self, data, chunk=None, pause=0.0):
+        """Sends data, optionally in chunks with a pause between them."""
+        self.wait_connected()
+        data = bytes(data)
+        step = chunk or len(data) or 1
+        for at in range(0, len(data), step):
+            self._connection.sendall(data[at:at + step])
+            if pause:
+                time.sleep(pause)
+
+    def received(self):
+        with self._lock:
+            return bytes(self._received)
+
+    def expect(self, data, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: data in self.received(), timeout, what=f"{data!r} at the device")
+
+    def close(self):
+        for s in (self._connection, self._listener):
+            if s is not None:
+                try:
+                    s.close()
+                except OSError:
+                    pass
+
+
+class GlyphTable:
+    """Cell bitmaps of DOSBox's text font, learnt from a screen of known characters."""
+
+    def __init__(self):
+        self._glyphs = {}
+
+    @staticmethod
+    def cells(path):
+        width, height, rows = read_png(path)
+        cell_width, cell_height = width // TEXT_COLUMNS, height // TEXT_ROWS
+        screen = []
+        for row in range(TEXT_ROWS):
+            line = []
+            for column in range(TEXT_COLUMNS):
+                x0, y0 = column * cell_width, row * cell_height
+                pixels = [rows[y0 + y][x0 + x] for y in range(cell_height) for x in range(cell_width)]
+                background = rows[y0][x0 + cell_width - 1]
+                bits = tuple(p != background for p in pixels)
+                colours = {p for p in pixels if p != background}
+                line.append((bits, max(colours) if colours else None, cell_width))
+            screen.append(line)
+        return screen
+
+    def learn(self, path, text_rows):
+        """text_rows: the characters shown from row 1, column 1 on, one string per row."""
+        screen = self.cells(path)
+        for row, text in enumerate(text_rows):
+            for column, character in enumerate(text):
+                bits, _, width = screen[row][column]
+                self._glyphs[bits] = character
+                self._glyphs[self._upper(bits, width)] = character
+
+    @staticmethod
+    def _upper(bits, width):
+        # Without the bottom three scan lines, where the blinking cursor is drawn.
+        return bits[:len(bits) - 3 * width]
+
+    def read(self, path):
+        """The screen as 25 strings and the colours of their characters."""
+        text, colours = [], []
+        for line in self.cells(path):
+            characters, line_colours = [], []
+            for bits, colour, width in line:
+                if not any(self._upper(bits, width)):
+                    characters.append(" ")  # blank, or only the cursor
+                else:
+                    characters.append(self._glyphs.get(bits) or self._glyphs.get(self._upper(bits, width), "?"))
+                line_colours.append(colour)
+            text.append("".join(characters).rstrip())
+            colours.append(line_colours)
+        return text, colours
+
+
+class Display:
+    """An Xvfb server on a display number it chooses itself."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self._process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            piece = os.read(read_end, 16)
+            if not piece:
+                raise HarnessError("Xvfb did not start")
+            number += piece
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self._process.terminate()
+        try:
+            self._process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+
+
+class DosSession:
+    def __init__(self, programs, serial=True, cycles=3000, keep=False, read_screen=False):
+        """programs: {DOS name: path}. read_screen: the session starts with GLYPHS.COM (one of
+        `programs`), whose characters teach the harness the font, so that screen() reads text."""
+        self.folder = tempfile.mkdtemp(prefix="nimbo-dosbox-")
+        self.drive = os.path.join(self.folder, "c")
+        self.captures = os.path.join(self.folder, "captures")
+        os.makedirs(self.drive)
+        os.makedirs(self.captures)
+        for name, path in programs.items():
+            shutil.copy(path, os.path.join(self.drive, name))
+        self.device = TestDevice() if serial else None
+        self._cycles = cycles
+        self._keep = keep or bool(os.environ.get("NIMBO_DOS_KEEP"))
+        self._batch = ["@echo off"] + (["GLYPHS.COM"] if read_screen else [])
+        self._read_screen = read_screen
+        self._display = None
+        self._dosbox = None
+        self._window = None
+        self._glyphs = None
+        self._shots = 0
+
+    # --- the batch file that runs in DOSBox ---------------------------------------------------
+
+    def run(self, command, code=None):
+        """A command for the batch file; with `code`, its ERRORLEVEL is written to CODE.EL."""
+        self._batch.append(command)
+        if code:
+            # "if errorlevel n" means "at least n", so the largest number appended is the code. (The
+            # shell opens a redirection even when the condition fails: ">" would empty the file.)
+            self._batch.append(f"echo start > {code}.EL")
+            self._batch.extend(f"if errorlevel {n} echo {n} >> {code}.EL" for n in range(256))
+
+    def write_file(self, name, data):
+        with open(os.path.join(self.drive, name), "wb") as f:
+            f.write(data)
+
+    def start(self):
+        self._batch.append("exit")
+        with open(os.path.join(self.drive, "RUN.BAT"), "w", newline="\r\n") as f:
+            f.write("\n".join(self._batch) + "\n")
+        serial = (f"nullmodem server:127.0.0.1 port:{self.device.port} transparent:1"
+                  if self.device else "disabled")
+        config = os.path.join(self.folder, "dosbox.conf")
+        with open(config, "w") as f:
+            f.write(f"""[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[dosbox]
+machine=svga_s3
+memsize=16
+captures={self.captures}
+[cpu]
+core=normal
+cputype=auto
+cycles=fixed {self._cycles}
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[joystick]
+joysticktype=none
+[serial]
+serial1={serial}
+serial2=disabled
+[dos]
+keyboardlayout=none
+[autoexec]
+mount c "{self.drive}"
+c:
+RUN.BAT
+""")
+        self._display = Display()
+        env = dict(os.environ, DISPLAY=self._display.name, SDL_AUDIODRIVER="dummy")
+        self._log = open(os.path.join(self.folder, "dosbox.log"), "w")
+        self._dosbox = subprocess.Popen(["dosbox", "-conf", config, "-noconsole"], env=env,
+                                        stdout=self._log, stderr=subprocess.STDOUT,
+                                        cwd=self.folder)
+        if self._read_screen:
+            self._learn_font()
+
+    # --- the user at the keyboard and the screen -------------------------------------------
+
+    def _xdotool(self, *arguments, check=True):
+        result = subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self._display.name),
+                                capture_output=True, text=True, timeout=20)
+        if result.returncode != 0:
+            if check:
+                raise HarnessError(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}")
+            return None
+        return result.stdout
+
+    def _focus(self):
+        # DOSBox makes a new window when the video mode changes its size: found again each time.
+        def find():
+            out = (self._xdotool("search", "--name", "DOSBox", check=False) or "").split()
+            return out[-1] if out else None
+        for attempt in range(3):
+            window = wait_until(find, what="the DOSBox window")
+            if self._xdotool("windowfocus", "--sync", window, check=attempt == 2) is not None:
+                return
+
+    def keys(self, *keys, delay=60):
+        """xdotool key names: "a", "Return", "Escape", "F1", "Down", "ctrl+Scroll_Lock"..."""
+        self._focus()
+        for key in keys:
+            self._xdotool("key", "--delay", str(delay), key)
+            time.sleep(delay / 1000)
+
+    def type_text(self, text):
+        names = {" ": "space", ".": "period", "\\": "backslash", ":": "colon", "-": "minus", "_": "underscore"}
+        self.keys(*[names.get(c, c) for c in text])
+
+    def screenshot(self):
+        """A new screenshot (DOSBox's Ctrl-F5): the path of its PNG file."""
+        before = set(os.listdir(self.captures))
+        # DOSBox keeps the Ctrl of its own hot key pressed for the program: a lone Ctrl lets go.
+        self.keys("ctrl+F5", "Control_L")
+
+        def new_file():
+            fresh = [n for n in set(os.listdir(self.captures)) - before if n.endswith(".png")]
+            if not fresh:
+                return None
+            path = os.path.join(self.captures, fresh[0])
+            size = os.path.getsize(path)
+            time.sleep(0.05)
+            return path if size > 0 and size == os.path.getsize(path) else None
+        path = wait_until(new_file, timeout=10, what="a screenshot")
+        self._shots += 1
+        kept = os.path.join(self.folder, f"shot{self._shots:02}.png")
+        os.rename(path, kept)
+        return kept
+
+    def _learn_font(self, marker="GLYPHS.RDY"):
+        """The probe GLYPHS.COM has shown the printable characters; it waits for a key."""
+        wait_until(lambda: os.path.exists(os.path.join(self.drive, marker)), what="the glyph screen")
+        printable = "".join(chr(c) for c in range(32, 127))
+        self._glyphs = GlyphTable()
+        self._glyphs.learn(self.screenshot(), [printable[:80], printable[80:]])
+        self.keys("space")
+
+    def screen(self):
+        """The text screen as 25 strings (right blanks stripped) and each cell's colour."""
+        if self._glyphs is None:
+            raise HarnessError("a session that reads the screen needs read_screen=True")
+        return self._glyphs.read(self.screenshot())
+
+    def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
+        """Waits until `text` is on the screen; returns the screen's rows."""
+        seen = [None]
+
+        def shown():
+            seen[0] = self.screen()[0]
+            return text in "\n".join(seen[0])
+        try:
+            wait_until(shown, timeout, interval=0.1, what=repr(text))
+        except HarnessError as error:
+            raise HarnessError(f"{error}; screen:\n" + "\n".join(seen[0] or [])) from None
+        return seen[0]
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            self._dosbox.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("DOSBox did not end: the batch file did not come to its end") from None
+
+    # --- results in the mounted folder ---------------------------------------------------
+
+    def path(self, name):
+        # DOS writes upper-case names.
+        return os.path.join(self.drive, name.upper())
+
+    def file(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def text_lines(self, name):
+        return self.file(name).decode("cp437").splitlines()
+
+    def exit_code(self, code):
+        if not os.path.exists(self.path(f"{code}.EL")):
+            raise HarnessError(f"no exit code recorded for {code}")
+        numbers = [int(w) for w in self.file(f"{code}.EL").decode().split() if w.isdigit()]
+        if not numbers:
+            raise HarnessError(f"no exit code recorded for {code}")
+        return max(numbers)
+
+    def close(self):
+        if self._dosbox is not None and self._dosbox.poll() is None:
+            self._dosbox.kill()
+            self._dosbox.wait()
+        if self._display is not None:
+            self._display.close()
+        if self.device is not None:
+            self.device.close()
+        if getattr(self, "_log", None):
+            self._log.close()
+        if not self._keep:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -1,0 +1,40 @@
+// BREAKKEY.COM: stays resident and makes Ctrl-Scroll Lock a Ctrl-Break, calling INT 1Bh as a
+// PC BIOS does for that key, for an emulator whose keyboard BIOS does not.
+    .code16
+    .section .startup, "ax"
+    .globl _start
+_start:
+    jmp install
+
+previous_handler:
+    .word 0, 0
+
+keyboard_handler:
+    pushw %ax
+    inb $0x60, %al
+    pushfw
+    lcall *%cs:previous_handler
+    cmpb $0x46, %al                  // Scroll Lock pressed...
+    jne 1f
+    pushw %ds
+    movw $0x40, %ax
+    movw %ax, %ds
+    testb $0x04, 0x17                // ...with Ctrl held
+    popw %ds
+    jz 1f
+    int $0x1b
+1:  popw %ax
+    iret
+
+install:
+    movw $0x3509, %ax
+    int $0x21
+    movw %bx, previous_handler
+    movw %es, previous_handler + 2
+    movw $0x2509, %ax
+    movw $keyboard_handler, %dx
+    int $0x21
+    movw $install + 15, %dx          // keep the prefix and the handler
+    shrw $4, %dx
+    movw $0x3100, %ax
+    int $0x21
