@@ -182,8 +182,8 @@ TEST(ProgramClockTest, BusCyclesTimeCountdownsAndHostPausesDoNotCount) {
     timespec pause{0, static_cast<long>(30 * kMillisecond)};
     nanosleep(&pause, nullptr);
     // A pause is forgiven at once, not paid back a little at every later boundary.
-    for (int n = 0; n < 320; ++n) machine.PortRead(0x2FD);
-    EXPECT_LE(machine.Now() - before, 700 * kMicrosecond) << "the host paused, not the machine";
+    for (int n = 0; n < 640; ++n) machine.PortRead(0x2FD);
+    EXPECT_LE(machine.Now() - before, 1500 * kMicrosecond) << "the host paused, not the machine";
     EXPECT_EQ(machine.PortRead(0x2FD) & kLsrOverrun, 0);
 }
 
