@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/host/services/plain_console.h"
+
+namespace vpc {
+namespace {
+
+// Standard output goes to a temporary file for the length of one test.
+class PlainConsoleTest : public ::testing::Test {
+protected:
+    PlainConsoleTest() : file_(std::tmpfile()), saved_(dup(STDOUT_FILENO)) {
+        dup2(fileno(file_), STDOUT_FILENO);
+    }
+    ~PlainConsoleTest() override {
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        std::fclose(file_);
+    }
+    void Write(const std::string& bytes) {
+        for (char c : bytes) ASSERT_TRUE(WritePlainConsoleByte(static_cast<uint8_t>(c)));
+    }
+    std::string Output() {
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    FILE* file_;
+    int saved_;
+};
+
+TEST_F(PlainConsoleTest, LinesCarryTheGlyphsAndTheEditsButNoControlCodes) {
+    Write("Name: ab\b\x82\b\b\x07xy\x01\r\n");
+    EXPECT_EQ(Output(), "Name: xy\xE2\x98\xBA\n");  // é and b taken back, the smiley kept
+    Write("unfinished");
+    EXPECT_EQ(Output(), "Name: xy\xE2\x98\xBA\n");
+    EXPECT_TRUE(FlushPlainConsole());
+    EXPECT_EQ(Output(), "Name: xy\xE2\x98\xBA\nunfinished");
+}
+
+}  // namespace
+}  // namespace vpc
