@@ -1,0 +1,168 @@
+"""nimbo as a user meets it: the terminal on a pty device through the interrupt-driven driver,
+the end by Escape or by a signal with every tty put back, and bytes kept while the menu is up.
+
+Usage: nimbo_driver_e2e.py PROGRAM [unittest arguments]
+"""
+import os
+import signal
+import subprocess
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from nimbo_e2e import Workspace, run_plain, wait_until  # noqa: E402
+
+PROGRAM = None
+
+TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
+SHORT_TITLE = "NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver"
+INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
+SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
+PORT_FAILURE = "Communications Port Initialization Error!"
+NOTHING_PLUGGED = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
+
+
+def plugged(port_number, device):
+    return dict(NOTHING_PLUGGED, **{f"NIMBO_COM{port_number}": device.port})
+
+
+def quote(text):
+    return "'" + str(text).replace("'", "'\\''") + "'"
+
+
+class Run:
+    """The program in tmux, started by a shell that notes its pid and the terminal's settings."""
+
+    def __init__(self, ws, arguments, env):
+        self.pid_file = os.path.join(ws.folder, f"pid-{time.monotonic_ns()}")
+        self.stty_file = self.pid_file + ".stty"
+        script = (f"stty -g > {quote(self.stty_file)}; echo $$ > {quote(self.pid_file)}; exec "
+                  + " ".join(quote(part) for part in [PROGRAM, *arguments]))
+        self.term = ws.terminal(["sh", "-c", script], env=env)
+        wait_until(lambda: os.path.exists(self.stty_file) and open(self.stty_file).read().strip(),
+                   what="the terminal settings")
+
+    def pid(self):
+        wait_until(lambda: os.path.exists(self.pid_file) and open(self.pid_file).read().strip(),
+                   what="the pid")
+        return int(open(self.pid_file).read())
+
+    def terminal_settings_now(self):
+        tty = self.term._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
+        with open(tty) as handle:
+            return subprocess.run(["stty", "-g"], stdin=handle, capture_output=True,
+                                  text=True).stdout.strip()
+
+    def terminal_settings_before(self):
+        return open(self.stty_file).read().strip()
+
+
+def port_settings(device):
+    return termios.tcgetattr(device._port_keeper)
+
+
+class Header(unittest.TestCase):
+    def test_setting_lines_stand_on_rows_5_to_8_and_text_starts_on_row_9(self):
+        for arguments, port_number, shown, speed in [([], 1, ("1", "9600"), 9600),
+                                                     (["2", "4800"], 2, ("2", "4800"), 4800)]:
+            with self.subTest(arguments=arguments), Workspace() as ws:
+                device = ws.serial_device()
+                run = Run(ws, arguments, plugged(port_number, device))
+                run.term.wait_for_text("Baud Rate Chosen")
+                rows = run.term.screen()
+                self.assertEqual(rows[0], TITLE)
+                self.assertEqual(rows[2:8], [INSTRUCTIONS, SAMPLE_RATE, "",
+                                             f"Com Port Selected : {shown[0]}",
+                                             f"Baud Rate Chosen  : {shown[1]}", ""])
+                self.assertEqual(device.speed(), speed)
+                device.write(b"from the device\r\n")
+                run.term.wait_for_text("from the device")
+                self.assertEqual(run.term.screen()[8], "from the device")
+                run.term.send_keys("Escape")
+                self.assertEqual(run.term.wait_exit(), 0)
+
+    def test_port_that_cannot_be_opened_ends_with_the_message_and_exit_0(self):
+        # 9 and 0 are no port numbers, 0 is no rate, and COM1 with nothing plugged in is a port
+        # the BIOS did not find.
+        for arguments in [["9", "9600"], ["0", "9600"], ["1", "0"], []]:
+            with self.subTest(arguments=arguments):
+                code, output = run_plain([PROGRAM, *arguments], env=NOTHING_PLUGGED)
+                self.assertEqual(code, 0)
+                self.assertEqual([line for line in output.splitlines() if line.strip()],
+                                 [PORT_FAILURE])
+
+
+class Ending(unittest.TestCase):
+    def test_bytes_sent_before_opening_are_not_shown(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            device.write(b"stale bytes\r\n")
+            run = Run(ws, [], plugged(1, device))
+            run.term.wait_for_text("Baud Rate Chosen")
+            time.sleep(0.5)
+            device.write(b"fresh\r\n")
+            run.term.wait_for_text("fresh")
+            self.assertNotIn("stale", run.term.text())
+            run.term.send_keys("Escape")
+            self.assertEqual(run.term.wait_exit(), 0)
+
+    def test_escape_clears_the_terminal_rows_under_the_header_and_puts_the_ttys_back(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            port_before = port_settings(device)
+            run = Run(ws, ["1", "2400"], plugged(1, device))
+            run.term.wait_for_text("Baud Rate Chosen")
+            self.assertEqual(device.speed(), 2400)
+            device.write(b"".join(b"line %02d\r\n" % n for n in range(1, 31)))
+            run.term.wait_for_text("line 30")
+            run.term.send_keys("Escape")
+            self.assertEqual(run.term.wait_exit(), 0)
+            rows = run.term.screen()
+            self.assertEqual(rows[0], TITLE)
+            self.assertEqual(rows[2:4], [INSTRUCTIONS, SAMPLE_RATE])
+            self.assertEqual([row for row in rows[4:25] if row], [])
+            self.assertEqual(port_settings(device), port_before)
+            self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
+
+    def test_sigterm_ends_through_the_exit_sequence_and_puts_the_ttys_back(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            port_before = port_settings(device)
+            run = Run(ws, ["1", "1200"], plugged(1, device))
+            run.term.wait_for_text("Baud Rate Chosen")
+            self.assertEqual(device.speed(), 1200)
+            os.kill(run.pid(), signal.SIGTERM)
+            self.assertEqual(run.term.wait_exit(), 128 + signal.SIGTERM)
+            self.assertEqual(port_settings(device), port_before)
+            self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
+
+
+class Menu(unittest.TestCase):
+    def test_bytes_that_arrive_while_the_menu_is_up_are_shown_afterwards(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            run = Run(ws, ["1", "9600"], plugged(1, device))
+            term = run.term
+            term.wait_for_text("Hit [F1]")
+            term.send_keys("F1")
+            term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows),
+                          what="graphics mode")
+            time.sleep(0.3)
+            term.send_keys("x")
+            term.wait_for_text("[ ] Selection")
+            device.expect(b"\x03")
+            device.write(b"sent while the menu was up\r\n")
+            time.sleep(1.0)
+            term.send_keys("d")
+            term.wait_for_text(SHORT_TITLE)
+            term.wait_for_text("sent while the menu was up")
+            self.assertEqual(term.screen()[4], "sent while the menu was up")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
