@@ -23,8 +23,10 @@ struct Location {
     uint16_t offset;
 };
 
+// One byte back from the return address, inside the call itself: a call that never returns may
+// be the last instruction of its function, so the return address may already be the next one's.
 Location LocationOf(const void* returnAddress) {
-    uintptr_t offset = reinterpret_cast<uintptr_t>(returnAddress);
+    uintptr_t offset = reinterpret_cast<uintptr_t>(returnAddress) - 1;
     Dl_info info;
     if (dladdr(returnAddress, &info) != 0 && info.dli_fbase != nullptr) {
         offset -= reinterpret_cast<uintptr_t>(info.dli_fbase);

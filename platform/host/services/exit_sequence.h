@@ -2,8 +2,9 @@
 // cables restore the ttys), the run-time error line, the exit code. The host platform takes no
 // interrupt vectors of its own (the break arrives as a signal), so none is put back.
 //
-// A run-time error's location hhhh:hhhh is the caller's return address as an offset into the
-// program's image, high word first: `addr2line -e nimbo 0xhhhhhhhh` names the call.
+// A run-time error's location hhhh:hhhh is the call that raised it (RaiseRunTimeError or
+// CheckIoError) as an offset into the program's image, high word first:
+// `addr2line -e nimbo 0xhhhhhhhh` names the source line.
 #pragma once
 
 namespace vpc {
