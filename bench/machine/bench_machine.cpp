@@ -16,15 +16,22 @@ INTERRUPT_HANDLER(ModemStatusHandler) {
     PortWrite(0x20, 0x20);
 }
 
-void PortAccess(benchmark::State& state, bool manualClock) {
-    MachineOptions options;
-    options.manualClock = manualClock;
-    Machine machine(options);
+void PortRead(benchmark::State& state) {
+    Machine machine;
     machine.AddUart(StandardComPort(1), nullptr);
     for (auto _ : state) benchmark::DoNotOptimize(machine.PortRead(0x3FD));
 }
-BENCHMARK_CAPTURE(PortAccess, manual_clock, true);
-BENCHMARK_CAPTURE(PortAccess, program_clock, false);
+BENCHMARK(PortRead);
+
+// On the program clock; a write is activity, so the host never idles here.
+void PortWriteProgramClock(benchmark::State& state) {
+    MachineOptions options;
+    options.manualClock = false;
+    Machine machine(options);
+    machine.AddUart(StandardComPort(1), nullptr);
+    for (auto _ : state) machine.PortWrite(0x3FF, 0x5A);
+}
+BENCHMARK(PortWriteProgramClock);
 
 void InterruptDelivery(benchmark::State& state) {
     Machine machine;

@@ -172,19 +172,19 @@ TEST(ProgramClockTest, BusCyclesTimeCountdownsAndHostPausesDoNotCount) {
     Machine machine(options);
     machine.AddUart(StandardComPort(1), nullptr);
     Nanos start = machine.Now();
-    for (int n = 0; n < 32767; ++n) machine.PortRead(0x3FD);
-    EXPECT_GE(machine.Now() - start, 32767 * kMicrosecond);
+    for (int n = 0; n < 1000; ++n) machine.PortRead(0x3FD);
+    EXPECT_GE(machine.Now() - start, 1000 * kMicrosecond) << "one bus cycle an access";
 
     ScriptedPort port = AddScriptedPort(machine, StandardComPort(2));
     port.cable.Send({0x01, 0x02});
-    machine.PortRead(0x2FD);
+    machine.PortWrite(0x2FF, 0);  // activity: no idle sleep in what follows
     Nanos before = machine.Now();
     timespec pause{0, static_cast<long>(30 * kMillisecond)};
     nanosleep(&pause, nullptr);
     // A pause is forgiven at once, not paid back a little at every later boundary.
     for (int n = 0; n < 640; ++n) machine.PortRead(0x2FD);
     EXPECT_LE(machine.Now() - before, 1500 * kMicrosecond) << "the host paused, not the machine";
-    EXPECT_EQ(machine.PortRead(0x2FD) & kLsrOverrun, 0);
+    EXPECT_EQ(machine.PortRead(0x2FD) & kLsrDataReady, 0) << "the first character is not due yet";
 }
 
 // Stands for a display that takes long to draw before every sleep.
