@@ -112,11 +112,12 @@ class Terminal(unittest.TestCase):
             term.wait_for_text("second line")
             self.assertEqual(term.screen()[6:8], ["first line", "second line"])
             device.write(b"".join(b"line %02d\r\n" % n for n in range(1, 41)))
-            term.wait_for_text("line 40")
+            # Rows 5 to 24 hold the last twenty lines; the cursor waits on row 25. The screen
+            # may show "line 40" a moment before its line end has scrolled the window.
+            last_twenty = [f"line {n:02d}" for n in range(21, 41)]
+            term.wait_for(lambda rows: rows[4:24] == last_twenty, what="the last lines")
             rows = term.screen()
             self.assertEqual(rows[:4], [TITLE, rows[1], INSTRUCTIONS, SAMPLE_RATE])
-            # Rows 5 to 24 hold the last twenty lines; the cursor waits on row 25.
-            self.assertEqual(rows[4:24], [f"line {n:02d}" for n in range(21, 41)])
             self.assertEqual(rows[24], "")
 
     def test_keys_reach_the_device_unechoed_and_escape_ends(self):
