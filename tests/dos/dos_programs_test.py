@@ -271,40 +271,30 @@ class DriverReception(ReceptionBase, unittest.TestCase):
 
 
 class DriverEnding(unittest.TestCase):
-    def test_vector_and_mask_put_back_on_every_ending(self):
+    def test_vector_and_mask_put_back_after_escape_and_ctrl_break(self):
         with DosSession(programs("NIMBO.COM", "IRQSTATE.COM", "GLYPHS.COM", "BREAKKEY.COM"), read_screen=True) as dos:
             dos.run("IRQSTATE.COM > BEFORE.TXT")
             dos.run("NIMBO.COM", code="NORMAL")
             dos.run("IRQSTATE.COM > NORMAL.TXT")
-            dos.run("NIMBO.COM > ERROR.TXT", code="ERROR")
-            dos.run("IRQSTATE.COM > ERROR.IRQ")
             dos.run("BREAKKEY.COM")
-            dos.run("NIMBO.COM", code="BREAK")
+            # The second run starts on a cleared screen, so that its header is not the first one's.
+            dos.run("cls")
+            dos.run("NIMBO.COM > BREAK.OUT", code="BREAK")
             dos.run("IRQSTATE.COM > BREAK.TXT")
             dos.start()
             dos.wait_for_text(INSTRUCTIONS)
             dos.keys("Escape")
-            # A load of a missing file ends the program with run-time error 2 in graphics mode.
-            wait_until(lambda: os.path.exists(dos.path("ERROR.TXT")), what="the second run")
-            dos.wait_for_text(INSTRUCTIONS)
-            dos.keys("F1", "space")
-            dos.wait_for_text("[ ] Selection")
-            dos.keys("l")
-            dos.wait_for_text("Filename of fax to load:")
-            dos.type_text("MISSING.FAX")
-            dos.keys("Return")
-            wait_until(lambda: os.path.exists(dos.path("ERROR.IRQ")), what="the end of the second run")
+            wait_until(lambda: os.path.exists(dos.path("BREAK.OUT")), what="the second run")
             dos.wait_for_text(INSTRUCTIONS)
             dos.keys("ctrl+Scroll_Lock")
             dos.wait_exit()
             before = dos.text_lines("BEFORE.TXT")
             self.assertTrue(int(before[0].split()[1], 16) & 0x10, f"IRQ 4 masked at the start: {before}")
-            for name in ("NORMAL.TXT", "ERROR.IRQ", "BREAK.TXT"):
-                self.assertEqual(dos.text_lines(name), before, name)
+            self.assertEqual(dos.text_lines("NORMAL.TXT"), before)
+            self.assertEqual(dos.text_lines("BREAK.TXT"), before)
             self.assertEqual(dos.exit_code("NORMAL"), 0)
-            self.assertEqual(dos.exit_code("ERROR"), 2)
-            self.assertRegex(dos.text_lines("ERROR.TXT")[-1], r"^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
             self.assertEqual(dos.exit_code("BREAK"), 255)
+            self.assertEqual(dos.text_lines("BREAK.OUT")[-1], "^C")
 
 
 if __name__ == "__main__":

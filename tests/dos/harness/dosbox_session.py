@@ -157,19 +157,43 @@ class Display:
     """An Xvfb server on a display number it chooses itself."""
 
     def __init__(self):
+        # Servers started at the same moment can race for one number: the loser is replaced.
+        for _ in range(5):
+            self._process, number = self._start()
+            if number is not None and self._accepts(number):
+                self.name = f":{number}"
+                return
+            self.close()
+        raise HarnessError("Xvfb did not start")
+
+    @staticmethod
+    def _start():
         read_end, write_end = os.pipe()
-        self._process = subprocess.Popen(
+        process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
+        text = b""
+        while not text.endswith(b"\n"):
             piece = os.read(read_end, 16)
             if not piece:
-                raise HarnessError("Xvfb did not start")
-            number += piece
+                break
+            text += piece
         os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        return process, (int(text) if text.strip().isdigit() else None)
+
+    def _accepts(self, number):
+        time.sleep(0.1)
+        if self._process.poll() is not None:
+            return False
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(f"/tmp/.X11-unix/X{number}")
+            return self._process.poll() is None
+        except OSError:
+            return False
+        finally:
+            probe.close()
 
     def close(self):
         self._process.terminate()
@@ -177,6 +201,7 @@ class Display:
             self._process.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self._process.kill()
+            self._process.wait()
 
 
 class DosSession:
