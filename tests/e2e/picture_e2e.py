@@ -2,10 +2,8 @@
 
 Usage: picture_e2e.py PROGRAM
 """
-import fcntl
 import os
 import sys
-import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -24,12 +22,6 @@ def expected_picture(stream):
     return bytes(picture)
 
 
-def unread_by_program(device):
-    """Bytes still waiting in the pty for the program's side."""
-    count = fcntl.ioctl(device._port_keeper, termios.FIONREAD, b"\0\0\0\0")
-    return int.from_bytes(count, sys.byteorder)
-
-
 def read_file(path):
     with open(path, "rb") as handle:
         return handle.read()
@@ -45,7 +37,7 @@ def receive(term, device):
     term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
     time.sleep(0.5)
     device.write(STREAM)
-    wait_until(lambda: unread_by_program(device) == 0, what="the stream to be taken")
+    wait_until(lambda: device.unread_by_program() == 0, what="the stream to be taken")
     # The cable may still hold a few bytes; give them time to reach the picture.
     time.sleep(2 * len(STREAM) / BYTES_PER_SECOND + 1.0)
     device.clear()
