@@ -75,6 +75,18 @@ static void ReportFileFailure(uint16_t error) {
     SetVideoMode(VideoModeText);
 }
 
+// An empty name would mean the standard input or output: a load would wait on the keyboard for
+// 38400 bytes, a save would pour the picture onto the screen. Neither is what Enter alone meant.
+static bool NameGiven(const ShortString& name) {
+    if (name.length != 0) {
+        return true;
+    }
+    WriteConsoleText("No file name given.");
+    EndConsoleLine();
+    PressAnyKey();
+    return false;
+}
+
 void PressAnyKey() {
     while (IsKeyWaiting()) {
         ReadKeyCode();
@@ -87,6 +99,9 @@ void PromptSave() {
     EndConsoleLine();
     WriteConsoleText("Filename to save fax as: ");
     ShortString name = ReadConsoleLine();
+    if (!NameGiven(name)) {
+        return;
+    }
     uint16_t error = SaveImage(name);
     if (error != 0) {
         ReportFileFailure(error);
@@ -101,6 +116,9 @@ void PromptLoad() {
     EndConsoleLine();
     WriteConsoleText("Filename of fax to load: ");
     ShortString name = ReadConsoleLine();
+    if (!NameGiven(name)) {
+        return;
+    }
     uint16_t error = LoadImage(name);
     if (error != 0) {
         ReportFileFailure(error);

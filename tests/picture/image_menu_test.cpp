@@ -184,6 +184,16 @@ INSTANTIATE_TEST_SUITE_P(Files, FileFailureTest, ::testing::Values(
     FailureCase{"save_full_disk", true, "/dev/full", "Error 101: the disk is full"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+TEST_F(ImageMenuTest, AnEmptyNameNeitherReadsTheKeyboardNorWritesTheScreen) {
+    for (char action : {'s', 'l'}) {
+        RunMenu({{MenuShown(), {Char(action), Enter}},
+                 {Shows("No file name given."), {}},
+                 {Shows("Press any key to continue..."), {Space}},
+                 {MenuShown(), {Char('d')}}});
+        EXPECT_EQ(Picture(), picture);
+    }
+}
+
 class PrintTest : public ImageMenuTest {
 protected:
     // Print, the key that starts it, then whatever the printer said, and Done.
