@@ -19,5 +19,7 @@ SECTIONS {
     . = ALIGN(16);
     __bss_end = .;
   }
+  /* The stack grows down from the top of the segment: keep 4 KiB for it. */
+  ASSERT(__bss_end <= 0xF000, "the program's code and data leave too little room for its stack")
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.dtors) }
 }

@@ -205,7 +205,7 @@ class Display:
 
 
 class DosSession:
-    def __init__(self, programs, serial=True, cycles=3000, keep=False, read_screen=False):
+    def __init__(self, programs, serial=True, cycles=3000, keep=False, read_screen=False, serial_options=""):
         """programs: {DOS name: path}. read_screen: the session starts with GLYPHS.COM (one of
         `programs`), whose characters teach the harness the font, so that screen() reads text."""
         self.folder = tempfile.mkdtemp(prefix="nimbo-dosbox-")
@@ -217,6 +217,7 @@ class DosSession:
             shutil.copy(path, os.path.join(self.drive, name))
         self.device = TestDevice() if serial else None
         self._cycles = cycles
+        self._serial_options = serial_options
         self._keep = keep or bool(os.environ.get("NIMBO_DOS_KEEP"))
         self._batch = ["@echo off"] + (["GLYPHS.COM"] if read_screen else [])
         self._read_screen = read_screen
@@ -245,7 +246,7 @@ class DosSession:
         self._batch.append("exit")
         with open(os.path.join(self.drive, "RUN.BAT"), "w", newline="\r\n") as f:
             f.write("\n".join(self._batch) + "\n")
-        serial = (f"nullmodem server:127.0.0.1 port:{self.device.port} transparent:1"
+        serial = (f"nullmodem server:127.0.0.1 port:{self.device.port} transparent:1 {self._serial_options}"
                   if self.device else "disabled")
         config = os.path.join(self.folder, "dosbox.conf")
         with open(config, "w") as f:
