@@ -282,14 +282,39 @@ mount c "{self.drive}"
 c:
 RUN.BAT
 """)
-        self._display = Display()
+        # Under load a fresh X server may still turn DOSBox away: then both start again.
+        for attempt in range(3):
+            self._display = Display()
+            self._launch(config)
+            if self._window_shown():
+                break
+            log = self._log_text()
+            if "Exit to error" not in log:
+                break  # a batch file quick enough to end before its window was seen
+            self._display.close()
+            if "X11 display" not in log or attempt == 2:
+                raise HarnessError(f"DOSBox did not start:\n{log}")
+        if self._read_screen:
+            self._learn_font()
+
+    def _launch(self, config):
         env = dict(os.environ, DISPLAY=self._display.name, SDL_AUDIODRIVER="dummy")
         self._log = open(os.path.join(self.folder, "dosbox.log"), "w")
         self._dosbox = subprocess.Popen(["dosbox", "-conf", config, "-noconsole"], env=env,
                                         stdout=self._log, stderr=subprocess.STDOUT,
                                         cwd=self.folder)
-        if self._read_screen:
-            self._learn_font()
+
+    def _window_shown(self):
+        def shown():
+            if self._dosbox.poll() is not None:
+                return "ended"
+            return "shown" if self._xdotool("search", "--name", "DOSBox", check=False) else None
+        return wait_until(shown, what="the DOSBox window") == "shown"
+
+    def _log_text(self):
+        self._log.close()
+        with open(os.path.join(self.folder, "dosbox.log"), errors="replace") as f:
+            return f.read()
 
     # --- the user at the keyboard and the screen -------------------------------------------
 
