@@ -1,5 +1,6 @@
 """nimbo as a user meets it: the terminal on a pty device through the interrupt-driven driver,
-the end by Escape or by a signal with every tty put back, and bytes kept while the menu is up.
+the end by Escape, Ctrl-Break or a signal with every tty put back, and bytes kept while the
+menu is up.
 
 Usage: nimbo_driver_e2e.py PROGRAM [unittest arguments]
 """
@@ -126,17 +127,19 @@ class Ending(unittest.TestCase):
             self.assertEqual(port_settings(device), port_before)
             self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
 
-    def test_sigterm_ends_through_the_exit_sequence_and_puts_the_ttys_back(self):
-        with Workspace() as ws:
-            device = ws.serial_device()
-            port_before = port_settings(device)
-            run = Run(ws, ["1", "1200"], plugged(1, device))
-            run.term.wait_for_text("Baud Rate Chosen")
-            self.assertEqual(device.speed(), 1200)
-            os.kill(run.pid(), signal.SIGTERM)
-            self.assertEqual(run.term.wait_exit(), 128 + signal.SIGTERM)
-            self.assertEqual(port_settings(device), port_before)
-            self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
+    def test_signals_end_through_the_exit_sequence_and_put_the_ttys_back(self):
+        # SIGINT is Ctrl-Break (exit code 255); SIGTERM and SIGHUP end with 128 + the signal.
+        for number, code in [(signal.SIGTERM, 143), (signal.SIGINT, 255), (signal.SIGHUP, 129)]:
+            with self.subTest(signal=number.name), Workspace() as ws:
+                device = ws.serial_device()
+                port_before = port_settings(device)
+                run = Run(ws, ["1", "1200"], plugged(1, device))
+                run.term.wait_for_text("Baud Rate Chosen")
+                self.assertEqual(device.speed(), 1200)
+                os.kill(run.pid(), number)
+                self.assertEqual(run.term.wait_exit(), code)
+                self.assertEqual(port_settings(device), port_before)
+                self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
 
 
 class Menu(unittest.TestCase):
