@@ -64,7 +64,7 @@ protected:
     }
 
     ~DriverTest() override {
-        // The heap outlives the case; what a case left open goes back to it.
+        // A ring left open goes back to the heap, as the program's exit handler would give it.
         for (uint8_t i = 0; i < ComPortCount; ++i) {
             if (ComPorts[i].IsOpen) ComClose(i);
         }
