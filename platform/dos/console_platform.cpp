@@ -1,5 +1,5 @@
 // The DOS side of the console kept on text memory: the visible cursor, the bell, text over a
-// graphics screen through the BIOS teletype, and plain lines on redirected standard output.
+// graphics screen through the BIOS, and plain lines on redirected standard output.
 #include "platform/common/break_request.h"
 #include "platform/common/console_platform.h"
 #include "platform/common/text_screen.h"
@@ -11,8 +11,13 @@
 
 static const FarPointer BiosVideoMode = {0x0049, 0x0040};
 static const uint8_t Bell = 7;
+static const uint8_t Backspace = 8;
+static const uint8_t LineFeed = 10;
+static const uint8_t CarriageReturn = 13;
 
 static bool Redirected;
+// The console's cursor before the byte being shown, which is where a drawn byte landed.
+static uint8_t LandingColumn, LandingRow;
 static char LineBuffer[128];
 static uint8_t LineLength;
 
@@ -21,16 +26,35 @@ static bool InTextMode() {
     return mode == 2 || mode == 3 || mode == 7;
 }
 
-static void Teletype(uint8_t code) {
-    DosRegisters registers = DosRegistersFor(0x0E00 | code);
-    registers.bx = TextAttribute;
+// The BIOS teletype sounds the bell without moving the cursor.
+static void Beep() {
+    DosRegisters registers = DosRegistersFor(0x0E00 | Bell);
     DosCall(0x10, &registers);
 }
 
-void DosShowCursor() {
+static void SetBiosCursor(uint8_t column, uint8_t row) {
     DosRegisters registers = DosRegistersFor(0x0200);
-    registers.dx = static_cast<uint16_t>(CursorRow() << 8 | CursorColumn());
+    registers.dx = static_cast<uint16_t>(row << 8 | column);
     DosCall(0x10, &registers);
+}
+
+void DosShowCursor() { SetBiosCursor(CursorColumn(), CursorRow()); }
+
+static void RememberCursor() {
+    LandingColumn = CursorColumn();
+    LandingRow = CursorRow();
+}
+
+// Text memory is not on the screen in graphics mode: the BIOS draws the character over the
+// picture in the cell the console put it in, and the console's cursor stays its own.
+static void DrawOverPicture(uint8_t code) {
+    uint8_t column = CursorColumn(), row = CursorRow();
+    SetBiosCursor(LandingColumn, LandingRow);
+    DosRegisters registers = DosRegistersFor(0x0900 | code);
+    registers.bx = TextAttribute & 0x0F;
+    registers.cx = 1;
+    DosCall(0x10, &registers);
+    SetBiosCursor(column, row);
 }
 
 static void FlushLine() {
@@ -45,19 +69,23 @@ static void WriteRedirected(uint8_t code) {
     if (code == '\n' || LineLength == sizeof LineBuffer) FlushLine();
 }
 
-void PlatformCheckpoint() { HandleBreakRequest(); }
+void PlatformCheckpoint() {
+    HandleBreakRequest();
+    RememberCursor();
+}
 
 void ShowConsoleByte(uint8_t code) {
+    bool drawn = code != Bell && code != Backspace && code != LineFeed && code != CarriageReturn;
     if (Redirected) {
         WriteRedirected(code);
-    } else if (!InTextMode()) {
-        // Text memory is not on the screen in graphics mode: the BIOS draws over the picture.
-        Teletype(code);
     } else if (code == Bell) {
-        Teletype(code);
-    } else {
+        Beep();
+    } else if (InTextMode()) {
         DosShowCursor();
+    } else if (drawn) {
+        DrawOverPicture(code);
     }
+    RememberCursor();
 }
 
 void DosOpenConsole() { Redirected = DosOutputRedirected(); }

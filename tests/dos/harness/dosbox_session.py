@@ -108,10 +108,11 @@ class GlyphTable:
 
     @staticmethod
     def cells(path):
+        """The screen's 8x16 character cells: 25 rows in text mode, 30 in mode 12h."""
         width, height, rows = read_png(path)
-        cell_width, cell_height = width // TEXT_COLUMNS, height // TEXT_ROWS
+        cell_width, cell_height = width // TEXT_COLUMNS, 16
         screen = []
-        for row in range(TEXT_ROWS):
+        for row in range(height // cell_height):
             line = []
             for column in range(TEXT_COLUMNS):
                 x0, y0 = column * cell_width, row * cell_height
@@ -138,7 +139,7 @@ class GlyphTable:
         return bits[:len(bits) - 3 * width]
 
     def read(self, path):
-        """The screen as 25 strings and the colours of their characters."""
+        """The screen as strings, one a row, and the colours of their characters."""
         text, colours = [], []
         for line in self.cells(path):
             characters, line_colours = [], []
@@ -377,7 +378,8 @@ RUN.BAT
         self.keys("space")
 
     def screen(self):
-        """The text screen as 25 strings (right blanks stripped) and each cell's colour."""
+        """The screen's text, one string a row (right blanks stripped), and each cell's colour;
+        in mode 12h too, where the BIOS writes text with the same font."""
         if self._glyphs is None:
             raise HarnessError("a session that reads the screen needs read_screen=True")
         return self._glyphs.read(self.screenshot())
