@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/common/heap.h"
 #include "platform/far_memory.h"
 #include "platform/host/machine/machine.h"
 #include "platform/host/machine/pic8259.h"
@@ -61,6 +62,7 @@ protected:
         ComError = ComOk;
         ComTestOnOpen = true;
         ExitHandlerHook = nullptr;
+        HeapReady = false;  // the heap lives in this machine's memory, not the last one's
     }
 
     ~DriverTest() override {
