@@ -57,6 +57,26 @@ static void DrawOverPicture(uint8_t code) {
     SetBiosCursor(column, row);
 }
 
+static bool OutputRedirected() {
+    DosRegisters registers = DosRegistersFor(0x4400);
+    registers.bx = 1;
+    DosCall(0x21, &registers);
+    if (registers.flags & DosCarryFlag) return false;
+    const uint16_t IsDevice = 0x80, IsConsoleOutput = 0x02;
+    return !(registers.dx & IsDevice) || !(registers.dx & IsConsoleOutput);
+}
+
+void DosWriteStandardOutput(const char* text, uint16_t length) {
+    DosRegisters registers = DosRegistersFor(0x4000);
+    registers.bx = 1;
+    registers.cx = length;
+    registers.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
+    DosCall(0x21, &registers);
+    if ((registers.flags & DosCarryFlag) || registers.ax < length) {
+        if (PendingIoError == 0) PendingIoError = (registers.flags & DosCarryFlag) ? registers.ax : 101;
+    }
+}
+
 static void FlushLine() {
     if (LineLength == 0) return;
     DosWriteStandardOutput(LineBuffer, LineLength);
@@ -88,6 +108,6 @@ void ShowConsoleByte(uint8_t code) {
     RememberCursor();
 }
 
-void DosOpenConsole() { Redirected = DosOutputRedirected(); }
+void DosOpenConsole() { Redirected = OutputRedirected(); }
 
 void DosCloseConsole() { FlushLine(); }

@@ -31,4 +31,3 @@ extern "C" volatile uint8_t DosCriticalErrorPending;
 extern "C" volatile uint16_t DosCriticalErrorCode;
 extern "C" void DosBreakEntry();
 extern "C" void DosCriticalErrorEntry();
-extern "C" void DosInterruptCommon();

@@ -1,9 +1,6 @@
-// Run-time services of the DOS program: command tail, waiting, the exit sequence, Ctrl-Break.
+// Run-time services of the DOS program: command tail, waiting, the exit sequence.
 #include "platform/runtime.h"
 #include "platform/far_memory.h"
-#include "platform/program.h"
-#include "platform/hardware.h"
-#include "platform/interrupt_handler.h"
 #include "platform/common/command_tail.h"
 #include "platform/common/exit_chain.h"
 #include "platform/common/run_time_error_text.h"
@@ -42,53 +39,6 @@ void WaitMilliseconds(uint16_t milliseconds) {
     }
 }
 
-// Vectors the platform takes for itself, put back at the end.
-struct TakenVector {
-    uint8_t vector;
-    InterruptEntry entry;
-    FarPointer saved;
-};
-static TakenVector TakenVectors[] = {
-    {0x1B, DosBreakEntry, {0, 0}},
-    {0x23, DosBreakEntry, {0, 0}},
-    {0x24, DosCriticalErrorEntry, {0, 0}},
-};
-static bool VectorsTaken;
-
-void DosTakeVectors() {
-    for (TakenVector& taken : TakenVectors) {
-        taken.saved = GetInterruptVector(taken.vector);
-        SetInterruptVector(taken.vector, InterruptHandlerAddress(taken.entry));
-    }
-    VectorsTaken = true;
-}
-
-void DosRestoreVectors() {
-    if (!VectorsTaken) return;
-    for (TakenVector& taken : TakenVectors) SetInterruptVector(taken.vector, taken.saved);
-    VectorsTaken = false;
-}
-
-bool DosOutputRedirected() {
-    DosRegisters registers = DosRegistersFor(0x4400);
-    registers.bx = 1;
-    DosCall(0x21, &registers);
-    if (registers.flags & DosCarryFlag) return false;
-    const uint16_t IsDevice = 0x80, IsConsoleOutput = 0x02;
-    return !(registers.dx & IsDevice) || !(registers.dx & IsConsoleOutput);
-}
-
-void DosWriteStandardOutput(const char* text, uint16_t length) {
-    DosRegisters registers = DosRegistersFor(0x4000);
-    registers.bx = 1;
-    registers.cx = length;
-    registers.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
-    DosCall(0x21, &registers);
-    if ((registers.flags & DosCarryFlag) || registers.ax < length) {
-        if (PendingIoError == 0) PendingIoError = (registers.flags & DosCarryFlag) ? registers.ax : 101;
-    }
-}
-
 [[noreturn]] static void ExitToDos(uint8_t code) {
     DosRegisters registers = DosRegistersFor(static_cast<uint16_t>(0x4C00 | code));
     DosCall(0x21, &registers);
@@ -97,7 +47,8 @@ void DosWriteStandardOutput(const char* text, uint16_t length) {
 
 static bool Ending;
 
-// Steps (1) to (3) of every ending; a second ending from inside a handler goes straight on.
+// What every ending shares: the exit chain, then the console and the vectors put back. An end
+// called from inside a handler leaves the rest of the chain alone.
 static void EndProgram() {
     if (!Ending) {
         Ending = true;
@@ -127,12 +78,6 @@ static uint16_t CallerOffset(void* returnAddress) {
 void RaiseRunTimeError(uint8_t code) { RunTimeErrorAt(code, CallerOffset(__builtin_return_address(0))); }
 
 void CheckIoError() {
-    if (PendingIoError != 0) RunTimeErrorAt(static_cast<uint8_t>(TakeIoError()), CallerOffset(__builtin_return_address(0)));
-}
-
-extern "C" [[noreturn]] void DosStartProgram() {
-    DosTakeVectors();
-    DosOpenConsole();
-    Main();
-    TerminateProgram(0);
+    if (PendingIoError == 0) return;
+    RunTimeErrorAt(static_cast<uint8_t>(TakeIoError()), CallerOffset(__builtin_return_address(0)));
 }
