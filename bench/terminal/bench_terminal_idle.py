@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""CPU use of nimbo-polled idling in terminal mode on a quiet pty, against picocom on the same pty.
+"""CPU use of nimbo-polled idling in terminal mode on a quiet pty, and of a reference serial
+terminal on the same kind of pty.
 
-Usage: bench_terminal_idle.py PROGRAM [SECONDS]     (needs tmux, socat and picocom)
+Usage: bench_terminal_idle.py PROGRAM [SECONDS]     (needs tmux and socat)
+The reference is the command in NIMBO_BENCH_REFERENCE, with {port} standing for the pty, e.g.
+NIMBO_BENCH_REFERENCE="some-terminal -b 9600 {port}"; without it only nimbo-polled is measured.
 Target: nimbo-polled at most 1% of one core.
 """
 import os
-import shutil
+import shlex
 import sys
 import time
 
@@ -42,16 +45,18 @@ def main():
         device = ws.serial_device()
         ours = measure(ws, [program], dict(quiet, NIMBO_COM1=device.port), seconds)
     reference = None
-    if shutil.which("picocom"):
+    reference_command = os.environ.get("NIMBO_BENCH_REFERENCE")
+    if reference_command:
         with Workspace() as ws:
             device = ws.serial_device()
-            reference = measure(ws, ["picocom", "-q", "-b", "9600", device.port], {}, seconds)
+            command = [part.replace("{port}", device.port) for part in shlex.split(reference_command)]
+            reference = measure(ws, command, {}, seconds)
     print(f"nimbo-polled idle in terminal mode: {ours:.2f}% of one core over {seconds:.0f} s "
           f"(target <= {TARGET_PERCENT:.0f}%)")
     if reference is not None:
-        print(f"picocom on the same kind of pty:    {reference:.2f}% of one core")
+        print(f"reference terminal on the same kind of pty: {reference:.2f}% of one core")
     else:
-        print("picocom not installed: no reference figure")
+        print("NIMBO_BENCH_REFERENCE not set: no reference figure")
     return 0 if ours <= TARGET_PERCENT else 1
 
 
