@@ -36,12 +36,23 @@ def report(lines):
     return {line.split()[0]: line.split()[1] == "PASS" for line in lines if line.endswith(("PASS", "FAIL"))}
 
 
-def expected_picture(stream, wrap_bytes):
-    """Byte k of the stream lands at offset k + 1, and after `wrap_bytes` bytes at 0 again."""
-    picture = bytearray(PICTURE_BYTES)
-    for k, value in enumerate(stream):
-        picture[(k + 1) % wrap_bytes] = value
-    return bytes(picture)
+def expected_picture(stream, scrolls):
+    """The picture that a reception of `stream` leaves: each byte moves the position on first, so
+    the first lands at row 0, column 1; past the last row the screen scrolls up (nimbo) or the
+    position goes back to the top after row 350 (nimbo-polled)."""
+    memory = bytearray(PICTURE_BYTES + 80)  # the row below the screen stays black
+    column = row = 0
+    for value in stream:
+        column += 1
+        if column > 79:
+            column, row = 0, row + 1
+            if scrolls and row > 479:
+                row = 479
+                memory[0:PICTURE_BYTES] = memory[80:PICTURE_BYTES + 80]
+            elif not scrolls and row > 350:
+                row = 0
+        memory[row * 80 + column] = value
+    return bytes(memory[:PICTURE_BYTES])
 
 
 def screen_picture(path):
@@ -60,7 +71,7 @@ def screen_picture(path):
 
 
 def test_stream(count):
-    return bytes((k * 37 + 11) & 0xFF for k in range(count))
+    return bytes((k * 37 + 11 + k // 256) & 0xFF for k in range(count))
 
 
 class Platform(unittest.TestCase):
@@ -215,18 +226,20 @@ class DriverTerminal(TerminalBase, unittest.TestCase):
 
 class ReceptionBase:
     PROGRAM = None
-    WRAP_BYTES = None
+    SCROLLS = None
+    STREAM_BYTES = None
+    ARGUMENTS = None
 
     def test_reception_key_and_saved_picture(self):
-        stream = test_stream(1500)
-        expected = expected_picture(stream, self.WRAP_BYTES)
+        stream = test_stream(self.STREAM_BYTES)
+        expected = expected_picture(stream, self.SCROLLS)
         with DosSession(programs(self.PROGRAM, "GLYPHS.COM"), read_screen=True) as dos:
-            dos.run(self.PROGRAM, code="RECV")
+            dos.run(f"{self.PROGRAM} {self.ARGUMENTS}", code="RECV")
             dos.start()
             dos.wait_for_text(INSTRUCTIONS)
             dos.keys("F1")
             wait_until(lambda: screen_picture(dos.screenshot()) == bytes(PICTURE_BYTES), what="a black 640x480 screen")
-            dos.device.send(stream, chunk=100, pause=0.05)
+            dos.device.send(stream)
             shown = [None]
 
             def painted():
@@ -272,12 +285,17 @@ class ReceptionBase:
 
 class PolledReception(ReceptionBase, unittest.TestCase):
     PROGRAM = "NIMBOPOL.COM"
-    WRAP_BYTES = 28080
+    SCROLLS = False
+    STREAM_BYTES = 1500
+    ARGUMENTS = "1 9600"
 
 
 class DriverReception(ReceptionBase, unittest.TestCase):
+    # A full screen and a few rows more, at 38400 baud (divisor 3), so that it scrolls.
     PROGRAM = "NIMBO.COM"
-    WRAP_BYTES = PICTURE_BYTES + 1  # it scrolls, which this short stream does not reach
+    SCROLLS = True
+    STREAM_BYTES = PICTURE_BYTES + 250
+    ARGUMENTS = "1 32767"
 
 
 class DriverEnding(unittest.TestCase):
