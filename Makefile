@@ -1,9 +1,10 @@
 # make run: install what is missing, build, run nimbo on the built-in demo device.
 # make test: the same set-up, then every test.
+# make dos: the MS-DOS programs, build/dos/NIMBO.COM and build/dos/NIMBOPOL.COM.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench dos clean
 
 all: build
 
@@ -21,6 +22,9 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+dos: configure
+	@cmake --build $(BUILD_DIR) --target dos
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
