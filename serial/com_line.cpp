@@ -50,15 +50,11 @@ void ComSetLine(uint8_t index, bool save) {
 }
 
 void ComReset(uint8_t index) {
-    if (!ComIndexInTable(index)) {
-        ComError = ComErrBadPort;
+    ComPortRecord* entry = ComOpenEntry(index);
+    if (entry == nullptr) {
         return;
     }
-    ComPortRecord& port = ComPorts[index];
-    if (!port.IsOpen) {
-        ComError = ComErrNotOpen;
-        return;
-    }
+    ComPortRecord& port = *entry;
     port.RxHead = 1;
     port.RxTail = 1;
     ComSetLine(index, false);

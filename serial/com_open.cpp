@@ -115,15 +115,11 @@ static void RemoveReceivePath(ComPortRecord& port) {
 }
 
 void ComClose(uint8_t index) {
-    if (!ComIndexInTable(index)) {
-        ComError = ComErrBadPort;
+    ComPortRecord* entry = ComOpenEntry(index);
+    if (entry == nullptr) {
         return;
     }
-    ComPortRecord& port = ComPorts[index];
-    if (!port.IsOpen) {
-        ComError = ComErrNotOpen;
-        return;
-    }
+    ComPortRecord& port = *entry;
     port.IsOpen = false;
     if (ComIsInterruptDriven(port)) {
         RemoveReceivePath(port);

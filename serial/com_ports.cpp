@@ -17,6 +17,18 @@ uint16_t ComBiosBase(uint8_t portNumber) {
     return FarPeekWord(BiosComTable(), static_cast<uint16_t>(2 * (portNumber - 1)));
 }
 
+ComPortRecord* ComOpenEntry(uint8_t index) {
+    if (!ComIndexInTable(index)) {
+        ComError = ComErrBadPort;
+        return nullptr;
+    }
+    if (!ComPorts[index].IsOpen) {
+        ComError = ComErrNotOpen;
+        return nullptr;
+    }
+    return &ComPorts[index];
+}
+
 bool ComIrqInUse(uint8_t line) {
     for (uint8_t i = 0; i < ComPortCount; ++i) {
         if (ComPorts[i].IsOpen && ComPorts[i].IrqLine == line) {

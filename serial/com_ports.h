@@ -75,6 +75,10 @@ const uint16_t ComCountdown = 0x7FFF;
 // Entries 0..7 exist; an index beyond them must not reach anything outside the table.
 inline bool ComIndexInTable(uint8_t index) { return index < ComPortCount; }
 
+// The open entry of index; null, with ComError set, for an index outside the table (ComErrBadPort)
+// or a closed entry (ComErrNotOpen).
+ComPortRecord* ComOpenEntry(uint8_t index);
+
 // Opened with a line 0..7 and a ring: has a vector, a mask bit, IER and MCR of its own.
 inline bool ComIsInterruptDriven(const ComPortRecord& port) {
     return port.IrqLine <= 7 && port.RxBufferSize > 0;

@@ -53,15 +53,11 @@ static void SettleDelay() {
 }
 
 bool ComLoopbackTest(uint8_t index) {
-    if (!ComIndexInTable(index)) {
-        ComError = ComErrBadPort;
+    ComPortRecord* entry = ComOpenEntry(index);
+    if (entry == nullptr) {
         return false;
     }
-    ComPortRecord& port = ComPorts[index];
-    if (!port.IsOpen) {
-        ComError = ComErrNotOpen;
-        return false;
-    }
+    ComPortRecord& port = *entry;
     const uint16_t base = port.BaseAddress;
     const uint16_t savedHead = port.RxHead;
     const uint16_t savedTail = port.RxTail;

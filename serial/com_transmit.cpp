@@ -6,15 +6,11 @@
 static const uint8_t HandshakeMcr = 0x0B;
 
 bool ComWrite(uint8_t index, uint8_t value) {
-    if (!ComIndexInTable(index)) {
-        ComError = ComErrBadPort;
+    const ComPortRecord* entry = ComOpenEntry(index);
+    if (entry == nullptr) {
         return false;
     }
-    const ComPortRecord& port = ComPorts[index];
-    if (!port.IsOpen) {
-        ComError = ComErrNotOpen;
-        return false;
-    }
+    const ComPortRecord& port = *entry;
     const uint16_t base = port.BaseAddress;
     while ((PortRead(base + ComRegLsr) & ComLsrTransmitterEmpty) == 0) {
     }
