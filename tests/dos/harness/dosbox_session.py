@@ -16,29 +16,23 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 
 from png_image import read_png
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e", "harness"))
+from nimbo_e2e import HarnessError, wait_until as wait_within  # noqa: E402
+
 DEFAULT_TIMEOUT = 20.0
 TEXT_COLUMNS, TEXT_ROWS = 80, 25
 
 
-class HarnessError(AssertionError):
-    pass
-
-
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
+    """The end-to-end harness's wait, with the longer default that DOSBox needs."""
+    return wait_within(condition, timeout, interval, what)
 
 
 class TestDevice:
