@@ -1,8 +1,10 @@
-// One redraw of the picture in symbols mode, and the scroll's move through video memory.
+// Redraws of the picture as a reception makes them, in each picture mode, and the scroll's move
+// through video memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/far_memory.h"
@@ -12,9 +14,13 @@
 
 namespace {
 
+const int kPictureBytes = 38400;
+// What arrives between two redraws at 160 bytes a second, ten redraws a second.
+const int kBytesPerRedraw = 16;
+
 // Something like a weather chart: lines and blotches rather than one flat colour.
 std::vector<uint8_t> ChartLikePicture() {
-    std::vector<uint8_t> picture(38400);
+    std::vector<uint8_t> picture(kPictureBytes);
     for (int row = 0; row < 480; ++row) {
         for (int column = 0; column < 80; ++column) {
             bool land = (row / 40 + column / 7) % 3 == 0;
@@ -25,21 +31,47 @@ std::vector<uint8_t> ChartLikePicture() {
     return picture;
 }
 
-void DrawSymbols(benchmark::State& state) {
+enum Change { kReception, kScroll, kEverything };
+
+// range(0) x range(1): the terminal; range(2): the change between two redraws.
+void Redraw(benchmark::State& state, vpc::PictureMode mode) {
     int columns = static_cast<int>(state.range(0));
     int rows = static_cast<int>(state.range(1));
+    Change change = static_cast<Change>(state.range(2));
     int terminal = open("/dev/null", O_WRONLY);
-    vpc::ChafaPictureView view(terminal, vpc::PictureMode::Symbols);
+    vpc::ChafaPictureView view(terminal, mode);
     std::vector<uint8_t> picture = ChartLikePicture();
     std::vector<vpc::TextCell> text(80 * 25, vpc::TextCell{' ', 0x07});
+    view.Draw(picture.data(), text.data(), columns, rows);
+    int next = 0;
     for (auto _ : state) {
-        // A reception changes a row or two between redraws.
-        picture[state.iterations() % 38400] ^= 0xFF;
+        if (change == kReception) {
+            for (int k = 0; k < kBytesPerRedraw; ++k, ++next) picture[next % kPictureBytes] ^= 0x5A;
+        } else if (change == kScroll) {
+            std::memmove(picture.data(), picture.data() + 80, kPictureBytes - 80);
+            for (int k = 0; k < 80; ++k) picture[kPictureBytes - 80 + k] = static_cast<uint8_t>(next++);
+        } else {
+            view.Forget();
+        }
         view.Draw(picture.data(), text.data(), columns, rows);
     }
     close(terminal);
 }
-BENCHMARK(DrawSymbols)->Args({80, 25})->Args({200, 60})->Unit(benchmark::kMillisecond);
+
+void DrawSymbols(benchmark::State& state) { Redraw(state, vpc::PictureMode::Symbols); }
+BENCHMARK(DrawSymbols)
+    ->ArgNames({"columns", "rows", "change"})
+    ->ArgsProduct({{80}, {25}, {kReception, kScroll, kEverything}})
+    ->ArgsProduct({{200}, {60}, {kReception, kScroll, kEverything}})
+    ->Unit(benchmark::kMillisecond);
+
+void DrawSixel(benchmark::State& state) { Redraw(state, vpc::PictureMode::Sixel); }
+BENCHMARK(DrawSixel)->ArgNames({"columns", "rows", "change"})->Args({80, 25, kReception})
+    ->Unit(benchmark::kMillisecond);
+
+void DrawKitty(benchmark::State& state) { Redraw(state, vpc::PictureMode::Kitty); }
+BENCHMARK(DrawKitty)->ArgNames({"columns", "rows", "change"})->Args({80, 25, kReception})
+    ->Unit(benchmark::kMillisecond);
 
 void MoveVideoMemory(benchmark::State& state) {
     vpc::Machine machine;

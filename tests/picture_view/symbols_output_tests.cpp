@@ -1,6 +1,7 @@
 // What the view writes to the terminal, read back as a terminal would show it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,134 @@ TEST(SymbolsOutputTest, TextBeyondANarrowTerminalIsLeftOut) {
     Screen screen(10, 5);
     ASSERT_TRUE(screen.Feed(view.Render(picture.data(), text.data(), 10, 5)));
     EXPECT_EQ(screen.RowText(2).substr(5), "Filen");
+}
+
+// Lines and blotches, so that most cells hold something other than one flat colour.
+std::vector<uint8_t> ChartPicture() {
+    std::vector<uint8_t> picture(kPictureBytes);
+    for (int row = 0; row < 480; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            bool land = (row / 37 + column / 7) % 3 == 0;
+            bool line = row % 45 == 0 || column % 11 == 0;
+            picture[row * 80 + column] = line ? 0x00 : land ? 0xA5 : 0xFF;
+        }
+    }
+    return picture;
+}
+
+void ExpectSameScreen(const Screen& shown, const Screen& fresh, int columns, int rows,
+                      const std::string& step) {
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const Cell& a = shown.At(column, row);
+            const Cell& b = fresh.At(column, row);
+            ASSERT_TRUE(a.character == b.character && a.foreground == b.foreground &&
+                        a.background == b.background && a.inverse == b.inverse)
+                << step << ": cell " << column << "," << row << " of " << columns << "x" << rows
+                << " shows U+" << std::hex << static_cast<uint32_t>(a.character) << " "
+                << a.foreground << "/" << a.background << " instead of U+"
+                << static_cast<uint32_t>(b.character) << " " << b.foreground << "/" << b.background;
+        }
+    }
+}
+
+// One view follows a reception step by step; after every step its terminal must look like a
+// terminal that got the whole picture drawn at once.
+TEST(SymbolsOutputTest, ChangesDrawnSinceTheLastDrawLeaveNoStaleCells) {
+    struct Step {
+        const char* what;
+        void (*change)(std::vector<uint8_t>* picture, std::vector<TextCell>* text);
+        PictureChange expected;
+    };
+    const Step steps[] = {
+        {"nothing changed", [](std::vector<uint8_t>*, std::vector<TextCell>*) {},
+         PictureChange::None},
+        {"a few bytes received",
+         [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
+             for (int k = 0; k < 16; ++k) (*p)[200 * 80 + 30 + k] = static_cast<uint8_t>(k * 17);
+         },
+         PictureChange::Part},
+        {"a whole row received",
+         [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
+             for (int k = 0; k < 80; ++k) (*p)[201 * 80 + k] = 0x0F;
+         },
+         PictureChange::Part},
+        {"bytes at the top and the bottom",
+         [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
+             (*p)[0] = 0xFF;
+             (*p)[479 * 80 + 79] = 0x00;
+         },
+         PictureChange::Whole},
+        {"the picture scrolled up a row",
+         [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
+             std::memmove(p->data(), p->data() + 80, kPictureBytes - 80);
+             std::memset(p->data() + kPictureBytes - 80, 0, 80);
+         },
+         PictureChange::Whole},
+        {"text written over the picture",
+         [](std::vector<uint8_t>*, std::vector<TextCell>* t) {
+             PutText(t, 3, 10, "Runtime error 2", 0x07);
+         },
+         PictureChange::Part},
+        {"picture under the text changed",
+         [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
+             for (int row = 180; row < 220; ++row) std::memset(p->data() + row * 80, 0xFF, 20);
+         },
+         PictureChange::Part},
+        {"text taken away",
+         [](std::vector<uint8_t>*, std::vector<TextCell>* t) { *t = BlankText(); },
+         PictureChange::Part},
+    };
+    struct Size {
+        int columns, rows;
+    };
+    for (Size size : {Size{80, 24}, Size{37, 11}, Size{200, 60}}) {
+        ChafaPictureView view(-1, PictureMode::Symbols);
+        std::vector<uint8_t> picture = ChartPicture();
+        std::vector<TextCell> text = BlankText();
+        Screen shown(size.columns, size.rows);
+        ASSERT_TRUE(shown.Feed(view.Render(picture.data(), text.data(), size.columns, size.rows)));
+        for (const Step& step : steps) {
+            std::string label = std::string(step.what) + " at " + std::to_string(size.columns) +
+                                "x" + std::to_string(size.rows);
+            step.change(&picture, &text);
+            EXPECT_EQ(view.Pending(picture.data(), text.data(), size.columns, size.rows),
+                      step.expected)
+                << label;
+            ASSERT_TRUE(shown.Feed(view.Render(picture.data(), text.data(), size.columns, size.rows)))
+                << label;
+            ChafaPictureView freshView(-1, PictureMode::Symbols);
+            Screen fresh(size.columns, size.rows);
+            ASSERT_TRUE(fresh.Feed(freshView.Render(picture.data(), text.data(), size.columns, size.rows)));
+            ExpectSameScreen(shown, fresh, size.columns, size.rows, label);
+        }
+    }
+}
+
+TEST(SymbolsOutputTest, AForgottenOrResizedTerminalGetsEverythingAgain) {
+    ChafaPictureView view(-1, PictureMode::Symbols);
+    std::vector<uint8_t> picture = ChartPicture();
+    std::vector<TextCell> text = BlankText();
+    PutText(&text, 0, 0, "Fax", 0x0F);
+    view.Render(picture.data(), text.data(), 80, 24);
+
+    Screen fresh(80, 24);
+    ChafaPictureView freshView(-1, PictureMode::Symbols);
+    ASSERT_TRUE(fresh.Feed(freshView.Render(picture.data(), text.data(), 80, 24)));
+
+    view.Forget();
+    EXPECT_EQ(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::Whole);
+    Screen cleared(80, 24);
+    ASSERT_TRUE(cleared.Feed(view.Render(picture.data(), text.data(), 80, 24)));
+    ExpectSameScreen(cleared, fresh, 80, 24, "after Forget");
+
+    // The terminal was 80x24 and now is 100x30: the view must not reuse cells of the old size.
+    EXPECT_EQ(view.Pending(picture.data(), text.data(), 100, 30), PictureChange::Whole);
+    Screen larger(100, 30), freshLarger(100, 30);
+    ASSERT_TRUE(larger.Feed(view.Render(picture.data(), text.data(), 100, 30)));
+    ChafaPictureView otherView(-1, PictureMode::Symbols);
+    ASSERT_TRUE(freshLarger.Feed(otherView.Render(picture.data(), text.data(), 100, 30)));
+    ExpectSameScreen(larger, freshLarger, 100, 30, "after a resize");
 }
 
 TEST(PixelOutputTest, GraphicsModesWriteTheirImageFromTheTopLeft) {

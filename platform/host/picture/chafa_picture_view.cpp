@@ -18,6 +18,8 @@ namespace {
 const int kWidth = 640;
 const int kHeight = 480;
 const int kBytesPerRow = kWidth / 8;
+const int kPictureBytes = kBytesPerRow * kHeight;
+const int kTextCells = kTextColumns * kTextRows;
 
 // Where the terminal does not say how big a cell is in pixels.
 const int kDefaultCellWidth = 10;
@@ -26,6 +28,9 @@ const int kDefaultCellHeight = 20;
 // Under the text (so the overlay shows) and without moving the cursor (so nothing scrolls).
 const char kKittyImageStart[] = "\x1b_Ga=T,f=%1,s=%2,v=%3,c=%4,r=%5,z=-1,C=1,m=1\x1b\\";
 const char kKittyDeleteImages[] = "\x1b_Ga=d,d=A\x1b\\";
+
+// Never matches a cell, so that every cell is written.
+const TerminalCell kUnknownCell{0xFFFFFFFF, 0xFF, 0xFF};
 
 ChafaTermInfo* MakeTermInfo(PictureMode mode) {
     ChafaTermDb* db = chafa_term_db_get_default();
@@ -72,42 +77,141 @@ void WriteAll(int fd, const std::string& data) {
 }  // namespace
 
 ChafaPictureView::ChafaPictureView(int terminalFd, PictureMode mode)
-    : fd_(terminalFd), mode_(mode), termInfo_(MakeTermInfo(mode)),
-      pixels_(static_cast<size_t>(kWidth) * kHeight) {}
+    : fd_(terminalFd), mode_(mode), drawnPicture_(kPictureBytes), drawnText_(kTextCells) {
+    // A redraw is a few cells, or a whole image now and then: worker threads would cost more
+    // than they save.
+    chafa_set_n_threads(1);
+    if (mode_ != PictureMode::Symbols) {
+        termInfo_ = MakeTermInfo(mode);
+        pixels_.resize(static_cast<size_t>(kWidth) * kHeight);
+    }
+}
 
 ChafaPictureView::~ChafaPictureView() {
     if (canvas_ != nullptr) chafa_canvas_unref(canvas_);
-    chafa_term_info_unref(termInfo_);
+    if (termInfo_ != nullptr) chafa_term_info_unref(termInfo_);
 }
 
-void ChafaPictureView::PrepareCanvas(int columns, int rows) {
+bool ChafaPictureView::ChangedPixels(const uint8_t* videoMemory, PixelArea* changed) const {
+    int firstRow = -1, lastRow = -1, firstByte = kBytesPerRow, lastByte = -1;
+    for (int row = 0; row < kHeight; ++row) {
+        const uint8_t* now = videoMemory + row * kBytesPerRow;
+        const uint8_t* before = drawnPicture_.data() + row * kBytesPerRow;
+        if (std::memcmp(now, before, kBytesPerRow) == 0) continue;
+        if (firstRow < 0) firstRow = row;
+        lastRow = row;
+        int first = 0, last = kBytesPerRow - 1;
+        while (now[first] == before[first]) ++first;
+        while (now[last] == before[last]) --last;
+        if (first < firstByte) firstByte = first;
+        if (last > lastByte) lastByte = last;
+    }
+    if (firstRow < 0) return false;
+    *changed = PixelArea{firstByte * 8, lastByte * 8 + 7, firstRow, lastRow};
+    return true;
+}
+
+bool ChafaPictureView::TextChanged(const TextCell* text) const {
+    for (int i = 0; i < kTextCells; ++i) {
+        TextCell was = text != nullptr ? text[i] : TextCell{0, 0};
+        if (was.code != drawnText_[i].code || was.attribute != drawnText_[i].attribute) return true;
+    }
+    return false;
+}
+
+bool ChafaPictureView::SameTerminal(int columns, int rows) const {
+    return drawn_ && columns == drawnColumns_ && rows == drawnRows_;
+}
+
+void ChafaPictureView::Remember(const uint8_t* videoMemory, const TextCell* text, int columns,
+                                int rows) {
+    std::memcpy(drawnPicture_.data(), videoMemory, kPictureBytes);
+    for (int i = 0; i < kTextCells; ++i) drawnText_[i] = text != nullptr ? text[i] : TextCell{0, 0};
+    drawnColumns_ = columns;
+    drawnRows_ = rows;
+    drawn_ = true;
+}
+
+PictureChange ChafaPictureView::Pending(const uint8_t* videoMemory, const TextCell* text,
+                                        int columns, int rows) {
+    if (columns <= 0 || rows <= 0) return PictureChange::None;
+    if (!SameTerminal(columns, rows)) return PictureChange::Whole;
+    PixelArea changed;
+    bool pictureChanged = ChangedPixels(videoMemory, &changed);
+    if (!pictureChanged) return TextChanged(text) ? PictureChange::Part : PictureChange::None;
+    if (mode_ != PictureMode::Symbols) return PictureChange::Whole;
+    CellArea area = sampler_.Covering(changed.firstX, changed.lastX, changed.firstY, changed.lastY);
+    bool everywhere = area.left == 0 && area.top == 0 && area.right == columns && area.bottom == rows;
+    return everywhere ? PictureChange::Whole : PictureChange::Part;
+}
+
+void ChafaPictureView::RenderSymbols(const uint8_t* videoMemory, const TextCell* text,
+                                     int columns, int rows, std::string* out) {
+    size_t cells = static_cast<size_t>(columns) * rows;
+    CellArea area;
+    bool whole = !SameTerminal(columns, rows);
+    if (whole) {
+        sampler_.Prepare(columns, rows);
+        samples_.assign(cells * kSamplesPerCell, 0);
+        freshSamples_.assign(cells * kSamplesPerCell, 0);
+        pictureCells_.assign(cells, TerminalCell());
+        shownCells_.assign(cells, kUnknownCell);
+        area = CellArea{0, 0, columns, rows};
+    } else {
+        PixelArea changed;
+        if (ChangedPixels(videoMemory, &changed)) {
+            area = sampler_.Covering(changed.firstX, changed.lastX, changed.firstY, changed.lastY);
+        }
+    }
+
+    // Only cells whose samples moved need chafa's work.
+    sampler_.Sample(videoMemory, area, freshSamples_.data());
+    std::vector<const uint8_t*> picked;
+    std::vector<size_t> pickedCells;
+    for (int row = area.top; row < area.bottom; ++row) {
+        for (int column = area.left; column < area.right; ++column) {
+            size_t cell = static_cast<size_t>(row) * columns + column;
+            uint8_t* kept = &samples_[cell * kSamplesPerCell];
+            const uint8_t* fresh = &freshSamples_[cell * kSamplesPerCell];
+            if (!whole && std::memcmp(kept, fresh, kSamplesPerCell) == 0) continue;
+            std::memcpy(kept, fresh, kSamplesPerCell);
+            picked.push_back(kept);
+            pickedCells.push_back(cell);
+        }
+    }
+    std::vector<TerminalCell> symbols(picked.size());
+    symbols_.Pick(picked, symbols.data());
+    for (size_t k = 0; k < pickedCells.size(); ++k) pictureCells_[pickedCells[k]] = symbols[k];
+
+    wantedCells_ = pictureCells_;
+    if (text != nullptr) PlaceTextOverlay(text, columns, rows, wantedCells_.data());
+    AppendCells(wantedCells_.data(), shownCells_.data(), columns, rows, out);
+}
+
+void ChafaPictureView::PrepareImageCanvas(int columns, int rows) {
     if (canvas_ != nullptr && columns == canvasColumns_ && rows == canvasRows_) return;
     if (canvas_ != nullptr) chafa_canvas_unref(canvas_);
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    // Repeat-character sequences are not understood everywhere.
-    chafa_canvas_config_set_optimizations(config, CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
-    if (mode_ == PictureMode::Symbols) {
-        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-        chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16);
-        ChafaSymbolMap* symbols = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(
-                                                  CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-        chafa_symbol_map_remove_by_tags(symbols, static_cast<ChafaSymbolTags>(
-                                                     CHAFA_SYMBOL_TAG_BAD | CHAFA_SYMBOL_TAG_WIDE));
-        chafa_canvas_config_set_symbol_map(config, symbols);
-        chafa_symbol_map_unref(symbols);
-    } else {
-        chafa_canvas_config_set_pixel_mode(config, mode_ == PictureMode::Sixel
-                                                       ? CHAFA_PIXEL_MODE_SIXELS
-                                                       : CHAFA_PIXEL_MODE_KITTY);
-        chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-        int cellWidth, cellHeight;
+    int cellWidth, cellHeight;
+    if (mode_ == PictureMode::Sixel) {
+        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+        // Two colours are all a bilevel picture needs, and far cheaper than a palette of its own.
+        chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_FGBG);
+        chafa_canvas_config_set_fg_color(config, 0xFFFFFF);
+        chafa_canvas_config_set_bg_color(config, 0x000000);
+        // Sixel pixels are the screen's own.
         CellSize(fd_, &cellWidth, &cellHeight);
-        chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+    } else {
+        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
+        chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+        // The terminal fits the image to the cells itself: send about the picture's own pixels.
+        cellWidth = (kWidth + columns - 1) / columns;
+        cellHeight = (kHeight + rows - 1) / rows;
     }
+    chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
     canvas_ = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
     canvasColumns_ = columns;
@@ -116,7 +220,7 @@ void ChafaPictureView::PrepareCanvas(int columns, int rows) {
 
 void ChafaPictureView::ExpandPixels(const uint8_t* videoMemory) {
     uint32_t* pixel = pixels_.data();
-    for (int offset = 0; offset < kBytesPerRow * kHeight; ++offset) {
+    for (int offset = 0; offset < kPictureBytes; ++offset) {
         uint8_t byte = videoMemory[offset];
         for (int bit = 7; bit >= 0; --bit) {
             // RGBA bytes in memory order; opaque either way.
@@ -125,39 +229,34 @@ void ChafaPictureView::ExpandPixels(const uint8_t* videoMemory) {
     }
 }
 
-void ChafaPictureView::AppendPicture(int rows, std::string* out) {
+void ChafaPictureView::RenderImage(const uint8_t* videoMemory, const TextCell* text, int columns,
+                                   int rows, std::string* out) {
+    // A sixel image that reaches the last row scrolls the screen; keep that row free.
+    int pictureRows = mode_ == PictureMode::Sixel && rows > 1 ? rows - 1 : rows;
+    PrepareImageCanvas(columns, pictureRows);
+    ExpandPixels(videoMemory);
+    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 reinterpret_cast<const guint8*>(pixels_.data()), kWidth, kHeight,
+                                 kWidth * 4);
     GString* printed = chafa_canvas_print(canvas_, termInfo_);
-    if (mode_ == PictureMode::Symbols) {
-        // Each row placed on its own: the terminal may not turn a line feed into a new line.
-        const char* line = printed->str;
-        for (int row = 0; row < rows && line != nullptr; ++row) {
-            const char* end = strchr(line, '\n');
-            *out += "\x1b[" + std::to_string(row + 1) + ";1H";
-            out->append(line, end != nullptr ? static_cast<size_t>(end - line) : strlen(line));
-            line = end != nullptr ? end + 1 : nullptr;
-        }
-    } else {
-        if (mode_ == PictureMode::Kitty) *out += kKittyDeleteImages;
-        *out += "\x1b[H";
-        out->append(printed->str, printed->len);
-    }
+    if (mode_ == PictureMode::Kitty) *out += kKittyDeleteImages;
+    *out += "\x1b[H";
+    out->append(printed->str, printed->len);
     *out += "\x1b[0m";
     g_string_free(printed, TRUE);
+    if (text != nullptr) AppendTextOverlay(text, columns, rows, out);
 }
 
 std::string ChafaPictureView::Render(const uint8_t* videoMemory, const TextCell* text,
                                      int columns, int rows) {
     std::string out;
     if (columns <= 0 || rows <= 0) return out;
-    // A sixel image that reaches the last row scrolls the screen; keep that row free.
-    int pictureRows = mode_ == PictureMode::Sixel && rows > 1 ? rows - 1 : rows;
-    PrepareCanvas(columns, pictureRows);
-    ExpandPixels(videoMemory);
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
-                                 reinterpret_cast<const guint8*>(pixels_.data()), kWidth, kHeight,
-                                 kWidth * 4);
-    AppendPicture(pictureRows, &out);
-    if (text != nullptr) AppendTextOverlay(text, columns, rows, &out);
+    if (mode_ == PictureMode::Symbols) {
+        RenderSymbols(videoMemory, text, columns, rows, &out);
+    } else {
+        RenderImage(videoMemory, text, columns, rows, &out);
+    }
+    Remember(videoMemory, text, columns, rows);
     return out;
 }
 
@@ -166,8 +265,11 @@ void ChafaPictureView::Draw(const uint8_t* videoMemory, const TextCell* text, in
     WriteAll(fd_, Render(videoMemory, text, columns, rows));
 }
 
+void ChafaPictureView::Forget() { drawn_ = false; }
+
 void ChafaPictureView::Leave() {
     if (mode_ == PictureMode::Kitty) WriteAll(fd_, kKittyDeleteImages);
+    drawn_ = false;
 }
 
 }  // namespace vpc

@@ -1,11 +1,16 @@
-// The picture through chafa: Unicode block symbols, sixel or kitty graphics.
+// The picture through chafa: Unicode block symbols, sixel or kitty graphics. Symbols are kept
+// cell by cell, so that a change is drawn as the cells it touches; the graphics modes draw the
+// whole image each time.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/host/picture/cell_sampler.h"
+#include "platform/host/picture/chafa_symbols.h"
 #include "platform/host/picture/picture_mode.h"
 #include "platform/host/picture/picture_view.h"
+#include "platform/host/picture/terminal_cells.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
 typedef struct ChafaTermInfo ChafaTermInfo;
@@ -20,19 +25,48 @@ public:
     ChafaPictureView& operator=(const ChafaPictureView&) = delete;
 
     void Draw(const uint8_t* videoMemory, const TextCell* text, int columns, int rows) override;
+    PictureChange Pending(const uint8_t* videoMemory, const TextCell* text, int columns,
+                          int rows) override;
+    void Forget() override;
     void Leave() override;
 
-    // What Draw writes, without writing it.
+    // What Draw writes, without writing it; the view then takes it as shown.
     std::string Render(const uint8_t* videoMemory, const TextCell* text, int columns, int rows);
 
 private:
-    void PrepareCanvas(int columns, int rows);
+    // The pixels that differ from the last picture drawn, as a rectangle; false when none do.
+    struct PixelArea {
+        int firstX, lastX, firstY, lastY;
+    };
+    bool ChangedPixels(const uint8_t* videoMemory, PixelArea* changed) const;
+    bool TextChanged(const TextCell* text) const;
+    bool SameTerminal(int columns, int rows) const;
+    void Remember(const uint8_t* videoMemory, const TextCell* text, int columns, int rows);
+
+    void RenderSymbols(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
+                       std::string* out);
+    void RenderImage(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
+                     std::string* out);
+    void PrepareImageCanvas(int columns, int rows);
     void ExpandPixels(const uint8_t* videoMemory);
-    void AppendPicture(int rows, std::string* out);
 
     int fd_;
     PictureMode mode_;
-    ChafaTermInfo* termInfo_;
+
+    // What the terminal shows, when `drawn_`.
+    bool drawn_ = false;
+    int drawnColumns_ = 0, drawnRows_ = 0;
+    std::vector<uint8_t> drawnPicture_;
+    std::vector<TextCell> drawnText_;
+
+    // Symbols: each cell's samples and symbol, and the cells on the terminal with the text.
+    CellSampler sampler_;
+    ChafaSymbols symbols_;
+    std::vector<uint8_t> samples_, freshSamples_;
+    std::vector<TerminalCell> pictureCells_, wantedCells_, shownCells_;
+
+    // Sixel and kitty.
+    ChafaTermInfo* termInfo_ = nullptr;
     ChafaCanvas* canvas_ = nullptr;
     int canvasColumns_ = 0;
     int canvasRows_ = 0;

@@ -42,18 +42,24 @@ const char16_t kUnicodeOfCode[256] = {
 
 char32_t Cp437ToUnicode(uint8_t code) { return kUnicodeOfCode[code]; }
 
-void AppendCp437AsUtf8(uint8_t code, std::string* out) {
-    char32_t c = Cp437ToUnicode(code);
+void AppendUtf8(char32_t c, std::string* out) {
     if (c < 0x80) {
         out->push_back(static_cast<char>(c));
     } else if (c < 0x800) {
         out->push_back(static_cast<char>(0xC0 | (c >> 6)));
         out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
+    } else if (c < 0x10000) {
         out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
+
+void AppendCp437AsUtf8(uint8_t code, std::string* out) { AppendUtf8(Cp437ToUnicode(code), out); }
 
 }  // namespace vpc

@@ -8,6 +8,9 @@ namespace vpc {
 // The code point of a PC character; 0 shows as a blank.
 char32_t Cp437ToUnicode(uint8_t code);
 
+// Appends the UTF-8 form of a character.
+void AppendUtf8(char32_t c, std::string* out);
+
 // Appends the UTF-8 form of a PC character.
 void AppendCp437AsUtf8(uint8_t code, std::string* out);
 

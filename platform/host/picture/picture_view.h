@@ -11,6 +11,13 @@ struct TextCell {
     uint8_t attribute;  // as in text memory
 };
 
+// How much of the terminal a Draw would write.
+enum class PictureChange {
+    None,   // the terminal shows it already
+    Part,   // some cells
+    Whole,  // everything: the first picture, a new size, or a picture that changed all over
+};
+
 class PictureView {
 public:
     virtual ~PictureView() = default;
@@ -18,8 +25,20 @@ public:
     // Draws the 640x480 picture (80 bytes a row, most significant bit leftmost, 1 = white) over the
     // whole terminal of `columns` x `rows` cells, writing straight to the terminal's descriptor.
     // `text` is the 80x25 text layer written while in graphics mode; non-blank cells are shown
-    // over the picture. Called at most about ten times a second, only when something changed.
+    // over the picture. A view may write only what changed since its last Draw. Called at most
+    // about ten times a second, only when something changed.
     virtual void Draw(const uint8_t* videoMemory, const TextCell* text, int columns, int rows) = 0;
+
+    // What the next Draw of this would cost, for the caller to space out the costly ones.
+    virtual PictureChange Pending(const uint8_t* videoMemory, const TextCell* text, int columns,
+                                  int rows) {
+        (void)videoMemory, (void)text, (void)columns, (void)rows;
+        return PictureChange::Whole;
+    }
+
+    // The terminal no longer shows what was drawn (it was cleared or written over): the next
+    // Draw draws everything.
+    virtual void Forget() {}
 
     // Called when the screen goes back to text: takes away what the text display cannot
     // overwrite itself (images a terminal keeps apart from its cells).

@@ -1,5 +1,7 @@
 #include "platform/host/picture/text_overlay.h"
 
+#include <vector>
+
 #include "platform/host/picture/cp437.h"
 
 namespace vpc {
@@ -8,42 +10,39 @@ namespace {
 bool IsBlank(const TextCell& cell) { return cell.code == 0 || cell.code == ' '; }
 
 // PC colour numbers run blue-green-red, terminal ones red-green-blue.
-const int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+const uint8_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void AppendColours(uint8_t attribute, std::string* out) {
-    int foreground = attribute & 0x0F;
-    int background = (attribute >> 4) & 0x07;
-    int foregroundCode = (foreground < 8 ? 30 : 90) + kTerminalColour[foreground & 7];
-    *out += "\x1b[0;" + std::to_string(foregroundCode) + ";" +
-            std::to_string(40 + kTerminalColour[background]) + "m";
+TerminalCell CellOfText(const TextCell& text) {
+    TerminalCell cell;
+    cell.glyph = Cp437ToUnicode(text.code);
+    cell.foreground = static_cast<uint8_t>((text.attribute & 0x08) | kTerminalColour[text.attribute & 7]);
+    cell.background = kTerminalColour[(text.attribute >> 4) & 7];
+    return cell;
 }
 
 }  // namespace
 
-void AppendTextOverlay(const TextCell* text, int columns, int rows, std::string* out) {
-    bool wrote = false;
+void PlaceTextOverlay(const TextCell* text, int columns, int rows, TerminalCell* cells) {
     for (int row = 0; row < kTextRows; ++row) {
-        const TextCell* cells = text + row * kTextColumns;
+        const TextCell* line = text + row * kTextColumns;
         int first = 0;
-        while (first < kTextColumns && IsBlank(cells[first])) ++first;
+        while (first < kTextColumns && IsBlank(line[first])) ++first;
         if (first == kTextColumns || first >= columns) continue;
         int last = kTextColumns - 1;
-        while (IsBlank(cells[last])) --last;
+        while (IsBlank(line[last])) --last;
         if (last >= columns) last = columns - 1;
 
-        int terminalRow = row * rows / kTextRows;
-        *out += "\x1b[" + std::to_string(terminalRow + 1) + ";" + std::to_string(first + 1) + "H";
-        int attribute = -1;
+        TerminalCell* terminalRow = cells + (row * rows / kTextRows) * columns;
         for (int column = first; column <= last; ++column) {
-            if (cells[column].attribute != attribute) {
-                attribute = cells[column].attribute;
-                AppendColours(static_cast<uint8_t>(attribute), out);
-            }
-            AppendCp437AsUtf8(cells[column].code, out);
+            terminalRow[column] = CellOfText(line[column]);
         }
-        wrote = true;
     }
-    if (wrote) *out += "\x1b[0m";
+}
+
+void AppendTextOverlay(const TextCell* text, int columns, int rows, std::string* out) {
+    std::vector<TerminalCell> cells(static_cast<size_t>(columns) * rows);
+    PlaceTextOverlay(text, columns, rows, cells.data());
+    AppendCells(cells.data(), nullptr, columns, rows, out);
 }
 
 }  // namespace vpc

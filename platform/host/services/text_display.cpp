@@ -17,6 +17,8 @@ namespace {
 
 const long long kTextInterval = 20000000;      // ns: 50 redraws a second
 const long long kPictureInterval = 100000000;  // ns: 10 a second
+// A picture that changed all over (a scroll, an image mode) costs a whole render: 2 a second.
+const long long kWholePictureInterval = 500000000;
 const uint32_t kTextMemory = 0xB8000;
 const uint32_t kVideoMemory = 0xA0000;
 const uint32_t kBiosCursor = 0x450;
@@ -58,22 +60,21 @@ void TextDisplay::Update() {
     if (!changed) {
         return;
     }
-    bool graphics = now.mode == VideoModeGraphics;
     long long time = MonotonicNanos();
-    if (time - lastDraw_ < (graphics ? kPictureInterval : kTextInterval)) {
+    if (now.mode == shown_.mode && time < nextDraw_) {
         return;
     }
-    if (graphics) {
-        DrawPicture();
+    if (now.mode == VideoModeGraphics) {
+        if (!DrawPicture(time)) return;
     } else {
         if (shown_.mode == VideoModeGraphics && picture_) {
             picture_->Leave();
             redrawAll_ = true;
         }
         DrawText();
+        nextDraw_ = time + kTextInterval;
     }
     shown_ = now;
-    lastDraw_ = time;
     redrawAll_ = false;
 }
 
@@ -118,20 +119,39 @@ void TextDisplay::DrawSizeWarning(int rows, int columns) {
     attroff(A_REVERSE);
 }
 
-void TextDisplay::DrawPicture() {
+bool TextDisplay::DrawPicture(long long time) {
     if (!picture_) {
         picture_ = MakePictureView(terminalFd_);
     }
-    if (shown_.mode != VideoModeGraphics) {
+    bool entering = shown_.mode != VideoModeGraphics;
+    if (entering) {
         curs_set(0);
         refresh();
+    }
+    if (entering || redrawAll_) {
+        picture_->Forget();
     }
     TextCell text[ScreenColumns * ScreenRows];
     const uint8_t* cells = machine_.Memory() + kTextMemory;
     for (int i = 0; i < ScreenColumns * ScreenRows; ++i) {
         text[i] = TextCell{cells[2 * i], cells[2 * i + 1]};
     }
-    picture_->Draw(machine_.Memory() + kVideoMemory, text, COLS, LINES);
+    const uint8_t* picture = machine_.Memory() + kVideoMemory;
+    PictureChange change = picture_->Pending(picture, text, COLS, LINES);
+    // What the user asked for (the picture itself, a new size) is drawn at once.
+    bool asked = entering || redrawAll_;
+    if (change == PictureChange::Whole && !asked && time < lastWholePicture_ + kWholePictureInterval) {
+        nextDraw_ = lastWholePicture_ + kWholePictureInterval;
+        return false;
+    }
+    if (change != PictureChange::None) {
+        picture_->Draw(picture, text, COLS, LINES);
+    }
+    if (change == PictureChange::Whole) {
+        lastWholePicture_ = time;
+    }
+    nextDraw_ = time + kPictureInterval;
+    return true;
 }
 
 void TextDisplay::Leave() {

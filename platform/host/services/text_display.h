@@ -1,6 +1,7 @@
 // The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
 // mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
-// most about 50 times a second (pictures 10), at boundaries and before the machine sleeps.
+// most about 50 times a second (pictures 10, pictures that changed all over 2), at boundaries and
+// before the machine sleeps.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,8 @@ private:
     Shown Current() const;
     void Update();
     void DrawText();
-    void DrawPicture();
+    // False when the picture is left for later.
+    bool DrawPicture(long long time);
     void DrawSizeWarning(int rows, int columns);
 
     Machine& machine_;
@@ -40,7 +42,8 @@ private:
     std::unique_ptr<PictureView> picture_;
     Shown shown_{0xFF, 0, 0};
     bool redrawAll_ = true;
-    long long lastDraw_ = 0;
+    long long nextDraw_ = 0;
+    long long lastWholePicture_ = 0;
 };
 
 }  // namespace vpc
