@@ -4,7 +4,6 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "platform/common/text_screen.h"
@@ -15,19 +14,13 @@
 namespace vpc {
 namespace {
 
-const long long kTextInterval = 20000000;      // ns: 50 redraws a second
-const long long kPictureInterval = 100000000;  // ns: 10 a second
+const Nanos kTextInterval = 20 * kMillisecond;     // 50 redraws a second
+const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // A picture that changed all over (a scroll, an image mode) costs a whole render: 2 a second.
-const long long kWholePictureInterval = 500000000;
+const Nanos kWholePictureInterval = 500 * kMillisecond;
 const uint32_t kTextMemory = 0xB8000;
 const uint32_t kVideoMemory = 0xA0000;
 const uint32_t kBiosCursor = 0x450;
-
-long long MonotonicNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 
@@ -60,7 +53,8 @@ void TextDisplay::Update() {
     if (!changed) {
         return;
     }
-    long long time = MonotonicNanos();
+    // Machine time, not the host's clock: this runs at every boundary while a change waits.
+    Nanos time = machine_.Now();
     if (now.mode == shown_.mode && time < nextDraw_) {
         return;
     }
@@ -119,7 +113,7 @@ void TextDisplay::DrawSizeWarning(int rows, int columns) {
     attroff(A_REVERSE);
 }
 
-bool TextDisplay::DrawPicture(long long time) {
+bool TextDisplay::DrawPicture(Nanos time) {
     if (!picture_) {
         picture_ = MakePictureView(terminalFd_);
     }

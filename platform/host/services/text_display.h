@@ -34,7 +34,7 @@ private:
     void Update();
     void DrawText();
     // False when the picture is left for later.
-    bool DrawPicture(long long time);
+    bool DrawPicture(Nanos time);
     void DrawSizeWarning(int rows, int columns);
 
     Machine& machine_;
@@ -42,8 +42,8 @@ private:
     std::unique_ptr<PictureView> picture_;
     Shown shown_{0xFF, 0, 0};
     bool redrawAll_ = true;
-    long long nextDraw_ = 0;
-    long long lastWholePicture_ = 0;
+    Nanos nextDraw_ = 0;
+    Nanos lastWholePicture_ = 0;
 };
 
 }  // namespace vpc
