@@ -1,5 +1,7 @@
 #include "platform/host/machine/machine.h"
 
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,6 +40,10 @@ HostHandler HandlerAt(uint32_t segmentOffset) {
 
 Machine::Machine(const MachineOptions& options) : impl_(std::make_unique<Impl>()) {
     impl_->options = options;
+    // Lateness after a sleep is forgiven like any host pause: with the usual timer slack every
+    // wake would be tens of microseconds late, and a stream of bytes would fall that far behind
+    // at each of them.
+    if (!options.manualClock) prctl(PR_SET_TIMERSLACK, 1UL);
     impl_->realStart = 0;
     impl_->realStart = RealNow();
     for (int vector = 0; vector < 256; ++vector) {
