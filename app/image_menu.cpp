@@ -1,11 +1,13 @@
 #include "app/image_menu.h"
 
 #include "app/image_file.h"
+#include "app/key_codes.h"
 #include "app/print_image.h"
+#include "app/text_conversion.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
+#include "platform/runtime.h"
 
-static const uint8_t KeyEscape = 27;
 static const uint8_t SelectionColumn = 2;
 static const uint8_t SelectionRow = 9;
 
@@ -26,6 +28,7 @@ static void DrawMenu() {
         WriteConsoleText(line);
         EndConsoleLine();
     }
+    CheckIoError();
 }
 
 static bool IsSelection(uint8_t code) {
@@ -37,11 +40,9 @@ static uint8_t ReadSelection() {
     uint8_t code;
     do {
         MoveTextCursor(SelectionColumn, SelectionRow);
-        code = ReadKeyCode();
-        if (code >= 'a' && code <= 'z') {
-            code = static_cast<uint8_t>(code - 32);
-        }
+        code = UpperCaseChar(ReadKeyCode());
         WriteConsoleChar(code);
+        CheckIoError();
     } while (!IsSelection(code));
     return code;
 }
@@ -71,6 +72,7 @@ static void ReportFileFailure(uint16_t error) {
     WriteConsoleText(": ");
     WriteConsoleText(FileErrorWords(error));
     EndConsoleLine();
+    CheckIoError();
     PressAnyKey();
     SetVideoMode(VideoModeText);
 }
@@ -83,6 +85,7 @@ static bool NameGiven(const ShortString& name) {
     }
     WriteConsoleText("No file name given.");
     EndConsoleLine();
+    CheckIoError();
     PressAnyKey();
     return false;
 }
@@ -92,6 +95,7 @@ void PressAnyKey() {
         ReadKeyCode();
     }
     WriteConsoleText("Press any key to continue...");
+    CheckIoError();
     ReadKeyCode();
 }
 
@@ -99,6 +103,7 @@ void PromptSave() {
     EndConsoleLine();
     WriteConsoleText("Filename to save fax as: ");
     ShortString name = ReadConsoleLine();
+    CheckIoError();
     if (!NameGiven(name)) {
         return;
     }
@@ -109,6 +114,7 @@ void PromptSave() {
     }
     WriteConsoleText("38k FAX file saved.");
     EndConsoleLine();
+    CheckIoError();
     PressAnyKey();
 }
 
@@ -116,6 +122,7 @@ void PromptLoad() {
     EndConsoleLine();
     WriteConsoleText("Filename of fax to load: ");
     ShortString name = ReadConsoleLine();
+    CheckIoError();
     if (!NameGiven(name)) {
         return;
     }

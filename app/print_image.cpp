@@ -1,12 +1,12 @@
 #include "app/print_image.h"
 
 #include "app/image_menu.h"
+#include "app/key_codes.h"
 #include "app/receiver_state.h"
 #include "platform/console.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
-
-static const uint8_t KeyEscape = 27;
+#include "platform/runtime.h"
 
 static void WritePrintNotes() {
     EndConsoleLine();
@@ -14,6 +14,7 @@ static void WritePrintNotes() {
     EndConsoleLine();
     WriteConsoleText("Prepare printer and press any key to print current fax, [ESC] to abort.");
     EndConsoleLine();
+    CheckIoError();
 }
 
 void PrintImage() {
@@ -31,5 +32,6 @@ void PrintImage() {
         WriteConsoleText("Printing failed: the printer did not take the page.");
     }
     EndConsoleLine();
+    CheckIoError();
     PressAnyKey();
 }

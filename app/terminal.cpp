@@ -2,12 +2,10 @@
 
 #include "app/fax_reception.h"
 #include "app/header.h"
+#include "app/key_codes.h"
 #include "app/serial_operations.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
-
-static const uint8_t KeyEscape = 27;
-static const uint8_t ScanF1 = 59;
 
 static bool EndRequested;
 static uint8_t KeyCode;

@@ -2,12 +2,15 @@
 
 #include "platform/runtime.h"
 
+uint8_t UpperCaseChar(uint8_t code) {
+    return (code >= 'a' && code <= 'z') ? static_cast<uint8_t>(code - 32) : code;
+}
+
 ShortString UpperCase(const ShortString& text) {
     ShortString result;
     result.length = text.length;
     for (uint16_t i = 0; i < text.length; ++i) {
-        char c = text.text[i];
-        result.text[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        result.text[i] = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(text.text[i])));
     }
     return result;
 }

@@ -233,6 +233,19 @@ TEST_F(PrintTest, EscapeAtThePromptPrintsNothing) {
     EXPECT_TRUE(ReadFile(PathOf("nimbo-print-001.png")).empty());
 }
 
+TEST_F(ImageMenuTest, KeysTypedAheadOfPressAnyKeyAreDropped) {
+    // Kept, the first Escape would answer the prompt and the second end the menu at once.
+    std::vector<PcKey> nameAndMore = Typed(PathOf("a.fax"));
+    nameAndMore.push_back(Escape);
+    nameAndMore.push_back(Escape);
+    RunMenu({{MenuShown(), {Char('s')}},
+             {Shows("Filename to save fax as:"), nameAndMore},
+             {Shows("Press any key to continue..."), {Space}},
+             {MenuShown(), {Char('d')}}});
+    EXPECT_FALSE(keyboard.HasCode()) << "the menu ended before it read the user's last keys";
+    EXPECT_EQ(ReadFile(PathOf("a.fax")), picture);
+}
+
 TEST_F(ImageMenuTest, AnExtendedKeyAtPressAnyKeyLeavesItsSecondCodeAsTheNextSelection) {
     // F10's 0 continues; its 68 ("D") then ends the menu without another key.
     RunMenu(Save(PathOf("a.fax")) + std::vector<Step>{{Shows("Press any key to continue..."), {F10}}});
