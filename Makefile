@@ -21,7 +21,7 @@ run: build
 	@if [ -x $(BUILD_DIR)/nimbo ]; then exec $(BUILD_DIR)/nimbo; else exec $(BUILD_DIR)/nimbo-polled; fi
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 dos: configure
 	@cmake --build $(BUILD_DIR) --target dos
