@@ -188,6 +188,21 @@ TEST_F(FilesTest, APendingErrorStopsEveryFileOperation) {
     EXPECT_NE(access(PathOf("not-made").c_str(), F_OK), 0);
 }
 
+TEST_F(FilesTest, TransferAgainstTheOpenedDirectionGives5) {
+    WriteFile("x", std::string(4, 'x'));
+    FileRecord reading = Bound(PathOf("x"));
+    OpenBinaryFile(reading, 1, FileReadOnly);
+    WriteRecords(reading, buffer, 1);
+    EXPECT_EQ(TakeIoError(), 5);
+    CloseBinaryFile(reading);
+    FileRecord writing = Bound(PathOf("x"));
+    OpenBinaryFile(writing, 1, FileWriteOnly);
+    ReadRecords(writing, buffer, 1);
+    EXPECT_EQ(TakeIoError(), 5);
+    CloseBinaryFile(writing);
+    EXPECT_EQ(TakeIoError(), 0);
+}
+
 TEST_F(FilesTest, UsingAClosedRecordGives6) {
     FileRecord file = Bound(PathOf("x"));
     ReadRecords(file, buffer, 1);

@@ -44,8 +44,8 @@ uint16_t DosErrorOfOpen(int error, const char* path) {
 
 uint16_t DosErrorOfTransfer(int error, bool writing) {
     switch (error) {
-        case EBADF:
-            return kDosInvalidHandle;
+        case EBADF:  // the handle is open, but not for this direction
+            return kDosAccessDenied;
         case EIO:
             return writing ? kWriteShort : kReadFault;
         default:  // ENOSPC, EDQUOT, EFBIG, EPIPE, EISDIR, ...
