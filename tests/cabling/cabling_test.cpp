@@ -3,6 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -84,8 +85,10 @@ TEST(PlugSerialCables, EachPortGetsWhatItsVariableNames) {
                            {"NIMBO_COM3", "/nonexistent/ttyUSB9"},
                            {"NIMBO_COM4", "demo"}}),
                      errors);
-    EXPECT_EQ(errors.str(),
-              "nimbo: NIMBO_COM3=/nonexistent/ttyUSB9: cannot open: No such file or directory\n");
+    // Named after the program that reports it (here the test itself).
+    EXPECT_EQ(errors.str(), std::string(program_invocation_short_name) +
+                                ": NIMBO_COM3=/nonexistent/ttyUSB9: cannot open: No such file or "
+                                "directory\n");
     const uint16_t expected[] = {0, 0x2F8, 0, 0x2E8};
     for (int port = 1; port <= 4; ++port) {
         EXPECT_EQ(BiosComPort(machine, port), expected[port - 1]) << port;

@@ -1,5 +1,6 @@
 #include "platform/host/cabling/cabling.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/host/cabling/demo_device.h"
@@ -30,7 +31,7 @@ void PlugSerialCables(Machine& machine, const EnvironmentLookup& lookup, std::os
         std::unique_ptr<SerialCable> cable = MakeSerialCable(setting, reason);
         if (!cable) {
             if (!reason.empty())
-                errors << "nimbo: NIMBO_COM" << port << '=' << setting << ": cannot open: " << reason
+                errors << program_invocation_short_name << ": NIMBO_COM" << port << '=' << setting << ": cannot open: " << reason
                        << std::endl;
             machine.SetBiosComPort(port, 0);
             continue;
