@@ -4,6 +4,7 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/common/text_screen.h"
@@ -16,11 +17,21 @@ namespace {
 
 const Nanos kTextInterval = 20 * kMillisecond;     // 50 redraws a second
 const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
-// A picture that changed all over (a scroll, an image mode) costs a whole render: 2 a second.
+// A picture that changed all over (a scroll, an image mode) costs a whole render: at most 2 a
+// second, and fewer where one takes long (large sixel images), so that they keep to a share of
+// the time.
 const Nanos kWholePictureInterval = 500 * kMillisecond;
+const Nanos kWholePictureShare = 50;  // at most one part in this
 const uint32_t kTextMemory = 0xB8000;
 const uint32_t kVideoMemory = 0xA0000;
 const uint32_t kBiosCursor = 0x450;
+
+// What a draw takes, which machine time leaves out.
+Nanos HostNanos() {
+    return static_cast<Nanos>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+}
 
 }  // namespace
 
@@ -134,15 +145,19 @@ bool TextDisplay::DrawPicture(Nanos time) {
     PictureChange change = picture_->Pending(picture, text, COLS, LINES);
     // What the user asked for (the picture itself, a new size) is drawn at once.
     bool asked = entering || redrawAll_;
-    if (change == PictureChange::Whole && !asked && time < lastWholePicture_ + kWholePictureInterval) {
-        nextDraw_ = lastWholePicture_ + kWholePictureInterval;
+    Nanos wholeDue =
+        lastWholePicture_ + std::max(kWholePictureInterval, kWholePictureShare * lastWholeCost_);
+    if (change == PictureChange::Whole && !asked && time < wholeDue) {
+        nextDraw_ = wholeDue;
         return false;
     }
+    Nanos began = HostNanos();
     if (change != PictureChange::None) {
         picture_->Draw(picture, text, COLS, LINES);
     }
     if (change == PictureChange::Whole) {
         lastWholePicture_ = time;
+        lastWholeCost_ = HostNanos() - began;
     }
     nextDraw_ = time + kPictureInterval;
     return true;

@@ -1,7 +1,7 @@
 // The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
 // mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
-// most about 50 times a second (pictures 10, pictures that changed all over 2), at boundaries and
-// before the machine sleeps.
+// most about 50 times a second (pictures 10, pictures that changed all over 2 or fewer), at
+// boundaries and before the machine sleeps.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -44,6 +44,7 @@ private:
     bool redrawAll_ = true;
     Nanos nextDraw_ = 0;
     Nanos lastWholePicture_ = 0;
+    Nanos lastWholeCost_ = 0;
 };
 
 }  // namespace vpc
