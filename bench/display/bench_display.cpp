@@ -33,7 +33,8 @@ std::vector<uint8_t> ChartLikePicture() {
 
 enum Change { kReception, kScroll, kEverything };
 
-// range(0) x range(1): the terminal; range(2): the change between two redraws.
+// range(0) x range(1): the terminal; range(2): the change between two redraws. CPU time is the
+// process's, chafa's threads included.
 void Redraw(benchmark::State& state, vpc::PictureMode mode) {
     int columns = static_cast<int>(state.range(0));
     int rows = static_cast<int>(state.range(1));
@@ -63,15 +64,16 @@ BENCHMARK(DrawSymbols)
     ->ArgNames({"columns", "rows", "change"})
     ->ArgsProduct({{80}, {25}, {kReception, kScroll, kEverything}})
     ->ArgsProduct({{200}, {60}, {kReception, kScroll, kEverything}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 void DrawSixel(benchmark::State& state) { Redraw(state, vpc::PictureMode::Sixel); }
 BENCHMARK(DrawSixel)->ArgNames({"columns", "rows", "change"})->Args({80, 25, kReception})
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void DrawKitty(benchmark::State& state) { Redraw(state, vpc::PictureMode::Kitty); }
 BENCHMARK(DrawKitty)->ArgNames({"columns", "rows", "change"})->Args({80, 25, kReception})
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void MoveVideoMemory(benchmark::State& state) {
     vpc::Machine machine;

@@ -348,5 +348,21 @@ TEST(PixelOutputTest, GraphicsModesWriteTheirImageFromTheTopLeft) {
     EXPECT_NE(images.find("z=-1,C=1"), std::string::npos);
 }
 
+TEST(PixelOutputTest, AnyChangeIsAWholeImageAndNoChangeIsNothing) {
+    for (PictureMode mode : {PictureMode::Sixel, PictureMode::Kitty}) {
+        ChafaPictureView view(-1, mode);
+        std::vector<uint8_t> picture = HalvesPicture(320);
+        std::vector<TextCell> text = BlankText();
+        EXPECT_EQ(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::Whole);
+        view.Render(picture.data(), text.data(), 80, 24);
+        EXPECT_EQ(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::None);
+        picture[38399] ^= 0x01;
+        EXPECT_EQ(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::Whole);
+        view.Render(picture.data(), text.data(), 80, 24);
+        PutText(&text, 0, 0, "x", 0x07);
+        EXPECT_NE(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::None);
+    }
+}
+
 }  // namespace
 }  // namespace vpc
