@@ -21,7 +21,6 @@ struct Machine::Impl {
     bool pendingActivity = false;
     unsigned idleRun = 0;
     Nanos realStart = 0;
-    Nanos lastRealSample = 0;
     unsigned unsampledBoundaries = 0;
     uint16_t nextFreeSegment = 0x1000;
 };

@@ -35,17 +35,15 @@ void Machine::ChargeBusCycle() {
 
 void Machine::CatchUpClock() {
     if (impl_->options.manualClock) return;
-    // While bus cycles keep the machine ahead of the clock there is nothing to catch up, so
-    // the clock is only sampled now and then.
-    if (now_ > impl_->lastRealSample && ++impl_->unsampledBoundaries < kBoundariesPerSample) return;
+    // A boundary takes well under a microsecond, so sampling the clock now and then catches up
+    // as well as sampling it every time, at a fraction of the cost.
+    if (++impl_->unsampledBoundaries < kBoundariesPerSample) return;
     impl_->unsampledBoundaries = 0;
     Nanos real = RealNow();
     if (real > now_) {
         now_ += std::min(real - now_, kCatchUpCap);
         ForgivePause(real);
-        real = now_;
     }
-    impl_->lastRealSample = real;
 }
 
 // Real time beyond machine time was the host's, not the machine's: the clock's origin moves.

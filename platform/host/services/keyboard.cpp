@@ -14,6 +14,8 @@ Keyboard* current = nullptr;
 // Often enough that a key is never noticeably late, rarely enough to cost the polling loops
 // nothing.
 const long long kReadInterval = 1000000;  // ns
+// Reading the clock costs as much as the rest of a boundary, so it is looked at only now and then.
+const unsigned kServicesPerClockRead = 64;
 
 long long MonotonicNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -30,9 +32,10 @@ Keyboard::Keyboard(int inputFd, std::function<void()> onResize)
     : inputFd_(inputFd), onResize_(std::move(onResize)) {}
 
 void Keyboard::Service() {
-    if (inputFd_ < 0 || inputEnded_) {
+    if (inputFd_ < 0 || inputEnded_ || ++servicesSinceClock_ < kServicesPerClockRead) {
         return;
     }
+    servicesSinceClock_ = 0;
     long long now = MonotonicNanos();
     if (now - lastRead_ < kReadInterval) {
         return;

@@ -35,6 +35,7 @@ private:
     bool inputEnded_ = false;
     std::function<void()> onResize_;
     long long lastRead_ = 0;
+    unsigned servicesSinceClock_ = 0;
     PcKey keys_[kCapacity] = {};
     int first_ = 0;
     int count_ = 0;
