@@ -88,6 +88,20 @@ TEST_F(ComLineTest, SavingRecordsEachRegisterBeforeOverwritingIt) {
     EXPECT_EQ(port.SavedMsr, msr);
 }
 
+TEST_F(ComLineTest, CharacterPendingAsTheLatchOpensIsTakenOnlyOnceItCloses) {
+    // At 2400 baud the latch holds 30h, which the byte is not.
+    ASSERT_TRUE(OpenInterruptDriven(0, kCom1, 4, 16, 2400));
+    // The byte completes at the very access that opens the latch: pending, not yet taken.
+    machine.SetInterruptFlag(false);
+    com1.cable.Send({0x41}, machine.Now());
+    machine.AdvanceTime(10 * vpc::kMillisecond);
+    machine.SetInterruptFlag(true);
+
+    ComSetLine(0, false);
+    EXPECT_EQ(ReadAll(0), std::vector<uint8_t>{0x41});
+    EXPECT_TRUE(machine.InterruptFlag());
+}
+
 TEST_F(ComLineTest, BiosBaseReadsTheComTableAndRefusesNumbersOutsideOneToEight) {
     ComError = ComErrTimeout;
     EXPECT_EQ(ComBiosBase(1), kCom1);

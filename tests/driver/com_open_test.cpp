@@ -1,5 +1,6 @@
 // Opening and closing: the checks and their order, what an opening installs and what a closing
 // puts back.
+#include "platform/hardware.h"
 #include "tests/driver/driver_fixture.h"
 
 namespace driver_test {
@@ -157,6 +158,10 @@ TEST_F(ComOpenTest, LineMaskBitIsPutBackAsItWas) {
 }
 
 TEST_F(ComOpenTest, WithoutInterruptOnlyTheLineIsTakenAndPutBack) {
+    machine.PortWrite(kCom1 + 3, 0x80);  // 300 baud 7E2, unlike the 9600 8N1 of the opening
+    machine.PortWrite(kCom1 + 0, 0x80);
+    machine.PortWrite(kCom1 + 1, 0x01);
+    machine.PortWrite(kCom1 + 3, 0x1E);
     machine.PortWrite(kCom1 + 1, 0x05);
     machine.PortWrite(kCom1 + 4, 0x02);
     const uint32_t vector = machine.Vector(kVector4);
@@ -179,7 +184,34 @@ TEST_F(ComOpenTest, WithoutInterruptOnlyTheLineIsTakenAndPutBack) {
     ComClose(0);
     EXPECT_EQ(Ier(kCom1), 0x00) << "IER and MCR were not saved, so not put back";
     EXPECT_EQ(Mcr(kCom1), 0x03);
-    EXPECT_EQ(com1.uart.Line().divisor, 12) << "the line as found";
+    EXPECT_EQ(com1.uart.Line().divisor, 0x180) << "the line as found";
+    EXPECT_EQ(Lcr(kCom1), 0x1E);
+}
+
+// The line's previous owner had it live: its handler in the vector, OUT2, the receive interrupt
+// and the line unmasked. What it takes while the port closes, for the case below.
+std::vector<uint8_t> previousOwnerTook;
+void PreviousOwner() {
+    previousOwnerTook.push_back(PortRead(kCom1));
+    PortWrite(kPicCommand, 0x20);
+}
+
+TEST_F(ComOpenTest, CharacterPendingAsThePortClosesGoesToTheHandlerPutBack) {
+    previousOwnerTook.clear();
+    machine.SetVector(kVector4, machine.AddressOfHandler(PreviousOwner));
+    machine.PortWrite(kCom1 + 4, 0x08);
+    machine.PortWrite(kCom1 + 1, 0x01);
+    machine.PortWrite(kPicMask, PicMask() & ~0x10);
+    ASSERT_TRUE(OpenInterruptDriven(0, kCom1, 4, 16, 9600));
+    ASSERT_TRUE(previousOwnerTook.empty());
+    // The byte completes at the closing's first access: pending, not yet taken.
+    machine.SetInterruptFlag(false);
+    Receive(com1.cable, {0x41});
+    machine.SetInterruptFlag(true);
+
+    ComClose(0);
+    EXPECT_EQ(previousOwnerTook, std::vector<uint8_t>{0x41})
+        << "a handler half put back would take it into the ring being released";
 }
 
 TEST_F(ComOpenTest, ClosedEntryCanBeOpenedAgain) {
