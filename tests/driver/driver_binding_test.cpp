@@ -1,4 +1,6 @@
 // nimbo's serial operations on the driver: what SerialOpen asks of it and what it refuses.
+#include <algorithm>
+
 #include "app/receiver_state.h"
 #include "app/serial_operations.h"
 #include "tests/driver/driver_fixture.h"
@@ -80,6 +82,20 @@ TEST_F(DriverBindingTest, PortsFiveToEightUseTheLinesOfComOneToFour) {
         EXPECT_EQ(ComPorts[c.port - 1].IrqLine, c.irq);
         SerialClose();
     }
+}
+
+TEST_F(DriverBindingTest, AfterTheOpeningTheLineIsResetAndTheRingEmptied) {
+    Select(1, 9600);
+    Trace trace = Traced([] { ASSERT_TRUE(SerialOpen()); });
+    const auto dtr = std::find(trace.begin(), trace.end(), Out(kCom1 + 4, 0x09));
+    ASSERT_NE(dtr, trace.end());
+    const Trace afterDtr(dtr + 1, trace.end());
+    const Trace reset = {Out(kCom1 + 3, 0x80), Out(kCom1 + 0, 12), Out(kCom1 + 1, 0),
+                         Out(kCom1 + 3, 0x03), In(kCom1 + 0, 0x00),
+                         In(kCom1 + 5, 0x60)};
+    EXPECT_EQ(afterDtr, reset);
+    EXPECT_EQ(ComPorts[0].RxHead, 1);
+    EXPECT_EQ(ComPorts[0].RxTail, 1);
 }
 
 TEST_F(DriverBindingTest, BytesSentBeforeOpeningAreNotReceived) {
