@@ -63,6 +63,35 @@ TEST_F(PolledUart, OpenProgramsTheLineInOrderAfterA50MsDrop) {
     EXPECT_TRUE(port.cable.Rts());
 }
 
+// Machine time at each traced access: the last boundary before an access is its own.
+class AccessClock : public HostPeripheral {
+public:
+    explicit AccessClock(Machine& machine) : machine_(machine) {}
+    void Service() override {
+        size_t next = machine_.Trace().size();
+        if (times.size() <= next) times.resize(next + 1);
+        times[next] = machine_.Now();
+    }
+    std::vector<Nanos> times;
+
+private:
+    Machine& machine_;
+};
+
+TEST_F(PolledUart, OpenPausesBetweenDroppingAndRaisingDtrAndRts) {
+    AddScriptedPort(machine, StandardComPort(1));
+    AccessClock clock(machine);
+    machine.Attach(&clock);
+    std::vector<IoAccess> trace = Traced([&] { PolledOpen(1, 9600); });
+    machine.Detach(&clock);
+
+    ASSERT_EQ(trace.size(), 9u);
+    ASSERT_GE(clock.times.size(), trace.size());
+    EXPECT_GE(clock.times[1] - clock.times[0], 50 * kMillisecond) << "MCR 00h to MCR 03h";
+    EXPECT_LT(clock.times[1] - clock.times[0], 60 * kMillisecond);
+    EXPECT_EQ(clock.times[8], clock.times[1]) << "the rest follows at once";
+}
+
 TEST_F(PolledUart, OpenUsesTheFixedBaseOfEachPort) {
     const uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
     for (uint16_t number = 1; number <= 8; ++number) {
