@@ -5,10 +5,10 @@ menu is up.
 Usage: nimbo_driver_e2e.py PROGRAM [unittest arguments]
 """
 import os
+import shlex
 import signal
 import subprocess
 import sys
-import termios
 import time
 import unittest
 
@@ -29,18 +29,15 @@ def plugged(port_number, device):
     return dict(NOTHING_PLUGGED, **{f"NIMBO_COM{port_number}": device.port})
 
 
-def quote(text):
-    return "'" + str(text).replace("'", "'\\''") + "'"
-
-
 class Run:
     """The program in tmux, started by a shell that notes its pid and the terminal's settings."""
 
     def __init__(self, ws, arguments, env):
         self.pid_file = os.path.join(ws.folder, f"pid-{time.monotonic_ns()}")
         self.stty_file = self.pid_file + ".stty"
-        script = (f"stty -g > {quote(self.stty_file)}; echo $$ > {quote(self.pid_file)}; exec "
-                  + " ".join(quote(part) for part in [PROGRAM, *arguments]))
+        script = (f"stty -g > {shlex.quote(self.stty_file)}; "
+                  f"echo $$ > {shlex.quote(self.pid_file)}; "
+                  f"exec {shlex.join(str(part) for part in [PROGRAM, *arguments])}")
         self.term = ws.terminal(["sh", "-c", script], env=env)
         wait_until(lambda: os.path.exists(self.stty_file) and open(self.stty_file).read().strip(),
                    what="the terminal settings")
@@ -51,17 +48,12 @@ class Run:
         return int(open(self.pid_file).read())
 
     def terminal_settings_now(self):
-        tty = self.term._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
-        with open(tty) as handle:
+        with open(self.term.tty()) as handle:
             return subprocess.run(["stty", "-g"], stdin=handle, capture_output=True,
                                   text=True).stdout.strip()
 
     def terminal_settings_before(self):
         return open(self.stty_file).read().strip()
-
-
-def port_settings(device):
-    return termios.tcgetattr(device._port_keeper)
 
 
 class Header(unittest.TestCase):
@@ -112,7 +104,7 @@ class Ending(unittest.TestCase):
     def test_escape_clears_the_terminal_rows_under_the_header_and_puts_the_ttys_back(self):
         with Workspace() as ws:
             device = ws.serial_device()
-            port_before = port_settings(device)
+            port_before = device.port_settings()
             run = Run(ws, ["1", "2400"], plugged(1, device))
             run.term.wait_for_text("Baud Rate Chosen")
             self.assertEqual(device.speed(), 2400)
@@ -124,7 +116,7 @@ class Ending(unittest.TestCase):
             self.assertEqual(rows[0], TITLE)
             self.assertEqual(rows[2:4], [INSTRUCTIONS, SAMPLE_RATE])
             self.assertEqual([row for row in rows[4:25] if row], [])
-            self.assertEqual(port_settings(device), port_before)
+            self.assertEqual(device.port_settings(), port_before)
             self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
 
     def test_signals_end_through_the_exit_sequence_and_put_the_ttys_back(self):
@@ -132,13 +124,13 @@ class Ending(unittest.TestCase):
         for number, code in [(signal.SIGTERM, 143), (signal.SIGINT, 255), (signal.SIGHUP, 129)]:
             with self.subTest(signal=number.name), Workspace() as ws:
                 device = ws.serial_device()
-                port_before = port_settings(device)
+                port_before = device.port_settings()
                 run = Run(ws, ["1", "1200"], plugged(1, device))
                 run.term.wait_for_text("Baud Rate Chosen")
                 self.assertEqual(device.speed(), 1200)
                 os.kill(run.pid(), number)
                 self.assertEqual(run.term.wait_exit(), code)
-                self.assertEqual(port_settings(device), port_before)
+                self.assertEqual(device.port_settings(), port_before)
                 self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
 
 

@@ -95,10 +95,13 @@ class SerialDevice:
         count = fcntl.ioctl(self._port_keeper, termios.FIONREAD, b"\0\0\0\0")
         return int.from_bytes(count, sys.byteorder)
 
+    def port_settings(self):
+        """The termios attributes of the program's end, as the program left them."""
+        return termios.tcgetattr(self._port_keeper)
+
     def speed(self):
         """The line speed the program set on its end, in bits per second."""
-        attributes = termios.tcgetattr(self._port_keeper)
-        constant = attributes[5]
+        constant = self.port_settings()[5]
         for name in dir(termios):
             if name.startswith("B") and name[1:].isdigit() and getattr(termios, name) == constant:
                 return int(name[1:])
@@ -134,6 +137,10 @@ class Terminal:
     def _tmux(self, *arguments, check=True):
         return subprocess.run(["tmux", "-L", self._socket, *arguments], check=check,
                               capture_output=True, text=True)
+
+    def tty(self):
+        """The path of the terminal device the program runs on."""
+        return self._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
 
     def screen(self):
         """The visible rows as text, trailing blanks removed."""
