@@ -10,7 +10,10 @@ namespace {
 
 class DriverBindingTest : public DriverTest {
 protected:
-    DriverBindingTest() { SerialStart(); }
+    explicit DriverBindingTest(const vpc::MachineOptions& options = ManualClock())
+        : DriverTest(options) {
+        SerialStart();
+    }
     ~DriverBindingTest() override { ComExitHandler(); }
 
     void Select(uint8_t port, int16_t baud) {
@@ -96,6 +99,36 @@ TEST_F(DriverBindingTest, AfterTheOpeningTheLineIsResetAndTheRingEmptied) {
     EXPECT_EQ(afterDtr, reset);
     EXPECT_EQ(ComPorts[0].RxHead, 1);
     EXPECT_EQ(ComPorts[0].RxTail, 1);
+}
+
+// On the program clock with machine time well ahead of real time, each access takes exactly one
+// bus cycle, so a character can be made to complete at a chosen access.
+class DriverBindingOnBusCyclesTest : public DriverBindingTest {
+protected:
+    DriverBindingOnBusCyclesTest() : DriverBindingTest(RealClock()) {
+        ComTestOnOpen = false;  // its wait would sleep the host through the lead
+        machine.AdvanceTime(10 * vpc::kSecond);
+    }
+};
+
+TEST_F(DriverBindingOnBusCyclesTest, CharacterCompletingDuringTheResetIsDiscarded) {
+    Select(1, 9600);
+    Trace rehearsal = Traced([] { ASSERT_TRUE(SerialOpen()); });
+    SerialClose();
+    const auto dtr = std::find(rehearsal.begin(), rehearsal.end(), Out(kCom1 + 4, 0x09));
+    ASSERT_NE(dtr, rehearsal.end());
+    // Access n of the call comes n + 1 bus cycles after its start; the divisor's low byte, inside
+    // the reset, is the second access after the DTR write.
+    const vpc::Nanos dllWritten = (dtr - rehearsal.begin() + 2 + 1) * vpc::kMicrosecond;
+
+    // So the character starts a character time before that, while the port is still closed.
+    const vpc::Nanos start = machine.Now() + 2 * vpc::kMillisecond;
+    com1.cable.SendAt(start + dllWritten - com1.uart.Line().CharacterTime(), 0x41);
+    machine.AdvanceTime(start - machine.Now());
+    ASSERT_TRUE(SerialOpen());
+    EXPECT_EQ(com1.cable.Waiting(), 0u);
+    EXPECT_EQ(ComPorts[0].RxHead, 2) << "the character came in during the reset";
+    EXPECT_EQ(ComPorts[0].RxTail, 2) << "and was discarded";
 }
 
 TEST_F(DriverBindingTest, BytesSentBeforeOpeningAreNotReceived) {
