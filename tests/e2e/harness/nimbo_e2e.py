@@ -11,6 +11,7 @@
 import fcntl
 import os
 import select
+import shlex
 import shutil
 import subprocess
 import sys
@@ -126,10 +127,10 @@ class Terminal:
     def __init__(self, folder, command, env=None, columns=80, rows=25):
         self._socket = f"nimbo-e2e-{uuid.uuid4().hex[:12]}"
         self._exit_file = os.path.join(folder, f"{self._socket}.exit")
-        assignments = " ".join(f"{key}={_quote(value)}" for key, value in (env or {}).items())
-        program = " ".join(_quote(part) for part in command)
+        assignments = " ".join(f"{key}={shlex.quote(str(value))}" for key, value in (env or {}).items())
+        program = " ".join(shlex.quote(str(part)) for part in command)
         # The shell stays after the program ends, so its last screen can still be read.
-        script = (f"env {assignments} {program}; echo $? > {_quote(self._exit_file)}; "
+        script = (f"env {assignments} {program}; echo $? > {shlex.quote(self._exit_file)}; "
                   "exec sleep 86400")
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
                    "-s", "main", "sh", "-c", script)
@@ -215,14 +216,10 @@ def run_plain(command, env=None, timeout=DEFAULT_TIMEOUT, pipe_to_cat=False):
     """Runs a program with standard output not a terminal; gives (exit code, output)."""
     environment = dict(os.environ, **(env or {}))
     if pipe_to_cat:
-        shell = " ".join(_quote(part) for part in command) + " | cat; exit ${PIPESTATUS[0]}"
+        shell = " ".join(shlex.quote(str(part)) for part in command) + " | cat; exit ${PIPESTATUS[0]}"
         result = subprocess.run(["bash", "-c", shell], env=environment, capture_output=True,
                                 timeout=timeout, stdin=subprocess.DEVNULL)
     else:
         result = subprocess.run(command, env=environment, capture_output=True, timeout=timeout,
                                 stdin=subprocess.DEVNULL)
     return result.returncode, result.stdout.decode("utf-8", "replace")
-
-
-def _quote(text):
-    return "'" + str(text).replace("'", "'\\''") + "'"
