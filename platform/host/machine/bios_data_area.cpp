@@ -14,9 +14,7 @@ constexpr uint16_t kVideoModeByte = 0x0049;
 constexpr uint16_t kColumnsWord = 0x004A;
 constexpr uint16_t kCursorPage0 = 0x0050;
 
-constexpr uint32_t kTextMemory = 0xB8000;
 constexpr uint32_t kTextMemorySize = 0x8000;
-constexpr uint32_t kVgaMemory = 0xA0000;
 constexpr uint32_t kVgaWindowSize = 0x10000;
 constexpr uint8_t kGraphicsMode = 0x12;
 constexpr uint8_t kBlankAttribute = 0x07;
@@ -40,10 +38,10 @@ void Machine::SetBiosComPort(int number, uint16_t base) {
 void Machine::SetVideoMode(uint8_t mode) {
     // On the host, text written in graphics mode stays in text memory, drawn over the picture.
     for (uint32_t cell = 0; cell < kTextMemorySize; cell += 2) {
-        memory_[kTextMemory + cell] = ' ';
-        memory_[kTextMemory + cell + 1] = kBlankAttribute;
+        memory_[kTextMemoryAddress + cell] = ' ';
+        memory_[kTextMemoryAddress + cell + 1] = kBlankAttribute;
     }
-    if (mode == kGraphicsMode) std::memset(&memory_[kVgaMemory], 0, kVgaWindowSize);
+    if (mode == kGraphicsMode) std::memset(&memory_[kVgaMemoryAddress], 0, kVgaWindowSize);
     At(kBiosData, kVideoModeByte) = mode;
     At(kBiosData, kColumnsWord) = 80;
     At(kBiosData, kColumnsWord + 1) = 0;

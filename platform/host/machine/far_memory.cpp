@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kVideoStart = 0xA0000;
-constexpr uint32_t kVideoEnd = 0xC0000;
+constexpr uint32_t kVideoEnd = 0xC0000;  // VGA and text memory end here
 
 uint32_t Linear(FarPointer base, uint32_t index) {
     uint16_t offset = static_cast<uint16_t>(base.offset + index);
@@ -27,7 +26,7 @@ void NoteIfVideo(FarPointer destination, uint16_t count) {
     uint32_t segmentStart = uint32_t{destination.segment} * 16;
     uint32_t first = Contiguous(destination, count) ? Linear(destination, 0) : segmentStart;
     uint32_t last = Contiguous(destination, count) ? first + count - 1 : segmentStart + 0xFFFF;
-    if (first < kVideoEnd && last >= kVideoStart) vpc::CurrentMachine().NoteVideoWrite();
+    if (first < kVideoEnd && last >= vpc::kVgaMemoryAddress) vpc::CurrentMachine().NoteVideoWrite();
 }
 
 uint8_t* Memory() { return vpc::CurrentMachine().Memory(); }

@@ -26,6 +26,11 @@ struct IoAccess {
     }
 };
 
+// Where a PC keeps its screens, as linear addresses.
+constexpr uint32_t kVgaMemoryAddress = 0xA0000;   // mode 12h
+constexpr uint32_t kTextMemoryAddress = 0xB8000;  // mode 3: character, attribute
+constexpr uint32_t kBiosCursorAddress = 0x450;    // column, row of page 0
+
 // How a UART is built and wired; the defaults are a plain 16450 on a PC serial board.
 struct UartOptions {
     uint16_t base = 0x3F8;

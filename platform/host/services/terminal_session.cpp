@@ -21,7 +21,6 @@ namespace {
 
 // Escape alone must not wait long for the rest of a key sequence that will never come.
 const int kEscapeDelay = 25;  // ms
-const uint32_t kTextMemory = 0xB8000;
 
 struct Session {
     Machine* machine = nullptr;
@@ -149,7 +148,7 @@ void CloseTerminal() {
                            machine.VideoMode() != VideoModeGraphics;
         endwin();
         if (printScreen) {
-            std::string screenText = TextScreenLines(machine.Memory() + kTextMemory);
+            std::string screenText = TextScreenLines(machine.Memory() + kTextMemoryAddress);
             std::fwrite(screenText.data(), 1, screenText.size(), stdout);
             std::fflush(stdout);
         }

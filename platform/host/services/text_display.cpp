@@ -22,9 +22,6 @@ const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // the time.
 const Nanos kWholePictureInterval = 500 * kMillisecond;
 const Nanos kWholePictureShare = 50;  // at most one part in this
-const uint32_t kTextMemory = 0xB8000;
-const uint32_t kVideoMemory = 0xA0000;
-const uint32_t kBiosCursor = 0x450;
 
 // What a draw takes, which machine time leaves out.
 Nanos HostNanos() {
@@ -45,7 +42,7 @@ TextDisplay::TextDisplay(Machine& machine, int terminalFd)
 
 TextDisplay::Shown TextDisplay::Current() const {
     const uint8_t* memory = machine_.Memory();
-    uint16_t cursor = static_cast<uint16_t>(memory[kBiosCursor] | memory[kBiosCursor + 1] << 8);
+    uint16_t cursor = static_cast<uint16_t>(memory[kBiosCursorAddress] | memory[kBiosCursorAddress + 1] << 8);
     return Shown{machine_.VideoMode(), machine_.VideoGeneration(), cursor};
 }
 
@@ -88,7 +85,7 @@ void TextDisplay::DrawText() {
         erase();
         clearok(curscr, TRUE);
     }
-    const uint8_t* cells = machine_.Memory() + kTextMemory;
+    const uint8_t* cells = machine_.Memory() + kTextMemoryAddress;
     int rows = std::min<int>(LINES, ScreenRows);
     int columns = std::min<int>(COLS, ScreenColumns);
     for (int row = 0; row < rows; ++row) {
@@ -105,8 +102,8 @@ void TextDisplay::DrawText() {
         DrawSizeWarning(LINES, COLS);
     }
     const uint8_t* memory = machine_.Memory();
-    int cursorColumn = memory[kBiosCursor];
-    int cursorRow = memory[kBiosCursor + 1];
+    int cursorColumn = memory[kBiosCursorAddress];
+    int cursorRow = memory[kBiosCursorAddress + 1];
     bool cursorShown = cursorRow < rows && cursorColumn < columns;
     curs_set(cursorShown ? 1 : 0);
     if (cursorShown) {
@@ -137,11 +134,11 @@ bool TextDisplay::DrawPicture(Nanos time) {
         picture_->Forget();
     }
     TextCell text[ScreenColumns * ScreenRows];
-    const uint8_t* cells = machine_.Memory() + kTextMemory;
+    const uint8_t* cells = machine_.Memory() + kTextMemoryAddress;
     for (int i = 0; i < ScreenColumns * ScreenRows; ++i) {
         text[i] = TextCell{cells[2 * i], cells[2 * i + 1]};
     }
-    const uint8_t* picture = machine_.Memory() + kVideoMemory;
+    const uint8_t* picture = machine_.Memory() + kVgaMemoryAddress;
     PictureChange change = picture_->Pending(picture, text, COLS, LINES);
     // What the user asked for (the picture itself, a new size) is drawn at once.
     bool asked = entering || redrawAll_;
