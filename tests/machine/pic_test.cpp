@@ -74,5 +74,35 @@ TEST(PicTest, PriorityCommandC7hKeepsFixedOrderAndOthersRotateIt) {
     EXPECT_EQ(pic.PendingLine(), 3);
 }
 
+TEST(PicTest, RotatingEoisEndTheInterruptAndMakeItsLineTheLowest) {
+    for (uint8_t command : {uint8_t{0xA0}, uint8_t{0xE4}}) {  // non-specific, specific for line 4
+        Pic8259 pic;
+        pic.Write(0x21, 0x00);
+        pic.SetLine(4, true);
+        pic.Acknowledge(4);
+        pic.Write(0x20, command);
+        EXPECT_EQ(pic.Isr(), 0x00) << int(command);
+        pic.SetLine(3, true);
+        pic.SetLine(4, false);
+        pic.SetLine(4, true);
+        pic.SetLine(5, true);
+        EXPECT_EQ(pic.PendingLine(), 5) << "after 4, line 5 comes first: " << int(command);
+    }
+}
+
+TEST(PicTest, Ocw3SelectsTheRegisterPort20Reads) {
+    Pic8259 pic;
+    pic.Write(0x21, 0x00);
+    pic.SetLine(2, true);
+    pic.SetLine(6, true);
+    pic.Acknowledge(2);
+    pic.Write(0x20, 0x0B | 0x40);  // ISR, with the special-mask bits that are not modelled
+    EXPECT_EQ(pic.Read(0x20), 0x04);
+    pic.Write(0x20, 0x08);  // no register select: the choice stays
+    EXPECT_EQ(pic.Read(0x20), 0x04);
+    pic.Write(0x20, 0x0A);
+    EXPECT_EQ(pic.Read(0x20), 0x40);
+}
+
 }  // namespace
 }  // namespace vpc

@@ -31,6 +31,8 @@ public:
 
 private:
     int HighestInService() const;
+    // Clears the highest in-service bit; returns its line, or -1 when none was in service.
+    int EndHighestInService();
     uint8_t LineAtPriority(int rank) const { return static_cast<uint8_t>((lowest_ + 1 + rank) & 7); }
 
     uint8_t imr_ = 0xB8;  // timer, keyboard, cascade and floppy enabled, as after POST
