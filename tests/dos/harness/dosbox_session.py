@@ -50,11 +50,16 @@ class TestDevice:
         self._thread.start()
 
     def _serve(self):
-        try:
-            connection, _ = self._listener.accept()
-        except OSError:
-            return
-        self._connection = connection
+        # A DOSBox started again connects again: the newest connection is the line.
+        while True:
+            try:
+                connection, _ = self._listener.accept()
+            except OSError:
+                return
+            self._connection = connection
+            threading.Thread(target=self._read, args=(connection,), daemon=True).start()
+
+    def _read(self, connection):
         while True:
             try:
                 chunk = connection.recv(65536)
@@ -277,12 +282,22 @@ mount c "{self.drive}"
 c:
 RUN.BAT
 """)
-        # Under load a fresh X server may still turn DOSBox away: then both start again.
+        # Under load a fresh X server may still turn DOSBox away, or DOSBox may show no window in
+        # time: then both start again.
         for attempt in range(3):
             self._display = Display()
             self._launch(config)
-            if self._window_shown():
+            shown = self._window_shown()
+            if shown:
                 break
+            if shown is None:
+                self._dosbox.kill()
+                self._dosbox.wait()
+                self._log.close()
+                self._display.close()
+                if attempt == 2:
+                    raise HarnessError("DOSBox showed no window")
+                continue
             log = self._log_text()
             if "Exit to error" not in log:
                 break  # a batch file quick enough to end before its window was seen
@@ -300,11 +315,15 @@ RUN.BAT
                                         cwd=self.folder)
 
     def _window_shown(self):
+        """True once the window is up, False when DOSBox ended first, None when neither came."""
         def shown():
             if self._dosbox.poll() is not None:
                 return "ended"
             return "shown" if self._xdotool("search", "--name", "DOSBox", check=False) else None
-        return wait_until(shown, what="the DOSBox window") == "shown"
+        try:
+            return wait_until(shown, what="the DOSBox window") == "shown"
+        except HarnessError:
+            return None
 
     def _log_text(self):
         self._log.close()
