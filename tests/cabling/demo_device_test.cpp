@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/cabling/demo_device.h"
+#include "tests/cabling/line_settings.h"
 
 namespace vpc {
 namespace {
@@ -35,15 +36,6 @@ Heard Listen(DemoDevice& device, Nanos& now, Nanos until, size_t limit = 100000)
 
 void Type(DemoDevice& device, const std::string& text, Nanos now) {
     for (char c : text) device.Transmit(static_cast<uint8_t>(c), now);
-}
-
-LineSettings Line(uint16_t divisor, uint8_t dataBits, char parity, uint8_t stopBits) {
-    LineSettings settings;
-    settings.divisor = divisor;
-    settings.dataBits = dataBits;
-    settings.parity = parity;
-    settings.stopBits = stopBits;
-    return settings;
 }
 
 class DemoDeviceTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 
 #include "platform/host/cabling/tty_cable.h"
 #include "pty_pair.h"
+#include "tests/cabling/line_settings.h"
 
 namespace vpc {
 namespace {
@@ -22,15 +23,6 @@ termios2 KernelSettings(int fd) {
     termios2 t{};
     EXPECT_EQ(ioctl(fd, TCGETS2, &t), 0);
     return t;
-}
-
-LineSettings Line(uint16_t divisor, uint8_t dataBits, char parity, uint8_t stopBits) {
-    LineSettings settings;
-    settings.divisor = divisor;
-    settings.dataBits = dataBits;
-    settings.parity = parity;
-    settings.stopBits = stopBits;
-    return settings;
 }
 
 std::unique_ptr<TtyCable> OpenCable(const std::string& path) {

@@ -1,5 +1,4 @@
 # A reception, save, load and return in each program, in tmux with a socat pty as the device.
-find_package(Python3 COMPONENTS Interpreter)
 foreach(program nimbo-polled nimbo)
   if(TARGET ${program} AND Python3_Interpreter_FOUND)
     add_test(NAME e2e_picture_${program}
