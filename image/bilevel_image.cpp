@@ -1,4 +1,4 @@
-#include "platform/host/printer/bilevel_image.h"
+#include "image/bilevel_image.h"
 
 #include <png.h>
 

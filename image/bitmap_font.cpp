@@ -1,4 +1,4 @@
-#include "platform/host/cabling/bitmap_font.h"
+#include "image/bitmap_font.h"
 
 namespace vpc {
 namespace {

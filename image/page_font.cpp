@@ -1,4 +1,4 @@
-#include "platform/host/printer/page_font.h"
+#include "image/page_font.h"
 
 namespace vpc {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/picture/chafa_picture_view.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/picture/chafa_picture_view.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/hardware.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/uart8250.h"
-#include "serial/com_driver.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/uart8250.h"
+#include "serial/driver/com_driver.h"
 #include "tests/support/scripted_cable.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "platform/hardware.h"
 #include "platform/interrupt_handler.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/pic8259.h"
-#include "platform/host/machine/uart8250.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/pic8259.h"
+#include "platform/vpc/machine/uart8250.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // nimbo-polled's serial operations: the polled UART on PortNumber at BaudRate.
 #include "app/receiver_state.h"
 #include "app/serial_operations.h"
-#include "serial/polled_uart.h"
+#include "serial/polled/polled_uart.h"
 
 void SerialStart() {}
 

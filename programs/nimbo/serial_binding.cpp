@@ -1,7 +1,7 @@
 // nimbo's serial operations on the interrupt-driven driver: one port, entry PortNumber - 1.
 #include "app/receiver_state.h"
 #include "app/serial_operations.h"
-#include "serial/com_driver.h"
+#include "serial/driver/com_driver.h"
 
 // The IRQ line by port number 1..8; 5..8 repeat the pattern of COM1..COM4.
 static const uint8_t IrqLineOfPort[8] = {4, 3, 4, 3, 4, 3, 4, 3};

@@ -1,4 +1,4 @@
-#include "serial/com_line.h"
+#include "serial/driver/com_line.h"
 
 #include "platform/hardware.h"
 

@@ -1,6 +1,6 @@
 // Line speed and character format of an entry's UART, and the two small resets of an open port.
 #pragma once
-#include "serial/com_ports.h"
+#include "serial/driver/com_ports.h"
 
 // Programs divisor and LCR from the entry's Baud, Parity, DataBits and StopBits. With save set it
 // first records the LCR, DLL, DLM it overwrites and then the MSR. Checks nothing itself.

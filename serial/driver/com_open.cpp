@@ -1,9 +1,9 @@
-#include "serial/com_open.h"
+#include "serial/driver/com_open.h"
 
 #include "platform/hardware.h"
-#include "serial/com_line.h"
-#include "serial/com_receive.h"
-#include "serial/com_self_test.h"
+#include "serial/driver/com_line.h"
+#include "serial/driver/com_receive.h"
+#include "serial/driver/com_self_test.h"
 
 static uint8_t LineBit(uint8_t line) { return static_cast<uint8_t>(1u << line); }
 

@@ -1,6 +1,6 @@
 // Opening and closing a port of the table.
 #pragma once
-#include "serial/com_ports.h"
+#include "serial/driver/com_ports.h"
 
 // Checks the request, takes the ring from the heap, installs the entry's receive handler,
 // programs UART and 8259, programs the line and, with ComTestOnOpen, runs the self-test.

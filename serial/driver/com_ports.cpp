@@ -1,4 +1,4 @@
-#include "serial/com_ports.h"
+#include "serial/driver/com_ports.h"
 
 #include "platform/far_memory.h"
 #include "platform/hardware.h"

@@ -1,4 +1,4 @@
-#include "serial/com_receive.h"
+#include "serial/driver/com_receive.h"
 
 #include "platform/far_memory.h"
 #include "platform/hardware.h"

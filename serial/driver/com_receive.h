@@ -1,7 +1,7 @@
 // The receive path: one interrupt handler per table entry filling that entry's ring, and ComRead.
 #pragma once
 #include "platform/interrupt_handler.h"
-#include "serial/com_ports.h"
+#include "serial/driver/com_ports.h"
 
 // Handler i serves entry i alone, whatever IRQ line the entry uses.
 void ComIsr0();

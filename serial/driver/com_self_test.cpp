@@ -1,4 +1,4 @@
-#include "serial/com_self_test.h"
+#include "serial/driver/com_self_test.h"
 
 #include "platform/hardware.h"
 

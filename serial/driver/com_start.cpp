@@ -1,7 +1,7 @@
-#include "serial/com_start.h"
+#include "serial/driver/com_start.h"
 
 #include "platform/hardware.h"
-#include "serial/com_open.h"
+#include "serial/driver/com_open.h"
 
 void ComInit() {
     ComError = ComOk;

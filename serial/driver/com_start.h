@@ -1,6 +1,6 @@
 // The driver's start-up and its exit handler, which puts the hardware back at every end.
 #pragma once
-#include "serial/com_ports.h"
+#include "serial/driver/com_ports.h"
 
 // Once, before any other driver operation: status 0, every entry closed, the 8259 mask
 // recorded, ComExitHandler installed in the exit chain.

@@ -1,4 +1,4 @@
-#include "serial/com_transmit.h"
+#include "serial/driver/com_transmit.h"
 
 #include "platform/hardware.h"
 

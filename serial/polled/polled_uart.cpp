@@ -1,4 +1,4 @@
-#include "serial/polled_uart.h"
+#include "serial/polled/polled_uart.h"
 
 #include "platform/console.h"
 #include "platform/hardware.h"

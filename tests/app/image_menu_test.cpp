@@ -6,8 +6,8 @@
 #include "app/receiver_state.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
-#include "platform/host/printer/bilevel_image.h"
-#include "tests/picture/picture_session.h"
+#include "image/bilevel_image.h"
+#include "tests/app/picture_session.h"
 
 namespace vpc {
 namespace {

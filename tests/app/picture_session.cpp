@@ -1,4 +1,4 @@
-#include "tests/picture/picture_session.h"
+#include "tests/app/picture_session.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
-#include "serial/polled_uart.h"
+#include "serial/polled/polled_uart.h"
 
 namespace vpc {
 

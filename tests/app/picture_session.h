@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/keyboard.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/keyboard.h"
 #include "tests/support/scripted_cable.h"
 
 namespace vpc {

@@ -1,6 +1,6 @@
 // nimbo: once 480 rows are full the picture moves up a row each time a row is complete.
 #include "app/fax_reception.h"
-#include "tests/picture/picture_session.h"
+#include "tests/app/picture_session.h"
 
 namespace vpc {
 namespace {

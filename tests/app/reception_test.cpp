@@ -1,7 +1,7 @@
 // Reception as both programs have it: placement from row 0 column 1, keys ending it, 0x03.
 #include "app/fax_reception.h"
 #include "platform/hardware.h"
-#include "tests/picture/picture_session.h"
+#include "tests/app/picture_session.h"
 
 namespace vpc {
 namespace {

@@ -1,6 +1,6 @@
 // nimbo-polled: after row 350 the picture starts again at row 0 column 0, over the old one.
 #include "app/fax_reception.h"
-#include "tests/picture/picture_session.h"
+#include "tests/app/picture_session.h"
 
 namespace vpc {
 namespace {

@@ -9,8 +9,8 @@
 #include "app/serial_operations.h"
 #include "app/terminal.h"
 #include "platform/console.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/keyboard.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/keyboard.h"
 #include "tests/support/scripted_cable.h"
 
 namespace vpc {

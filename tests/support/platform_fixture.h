@@ -10,8 +10,8 @@
 #include "platform/common/heap.h"
 #include "platform/common/text_screen.h"
 #include "platform/console.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/keyboard.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/keyboard.h"
 #include "platform/runtime.h"
 
 namespace vpc {

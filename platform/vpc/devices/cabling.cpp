@@ -1,10 +1,10 @@
-#include "platform/host/cabling/cabling.h"
+#include "platform/vpc/devices/cabling.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/host/cabling/demo_device.h"
-#include "platform/host/cabling/tty_cable.h"
+#include "platform/vpc/devices/demo_device.h"
+#include "platform/vpc/devices/tty_cable.h"
 
 namespace vpc {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 namespace vpc {
 

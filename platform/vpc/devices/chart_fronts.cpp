@@ -1,4 +1,4 @@
-#include "platform/host/cabling/chart_fronts.h"
+#include "platform/vpc/devices/chart_fronts.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Weather fronts as drawn on surface charts: a heavy line with triangles (cold), semicircles
 // (warm) or both in turn (occluded) on the side the front moves towards.
 #pragma once
-#include "platform/host/cabling/mono_canvas.h"
+#include "platform/vpc/devices/mono_canvas.h"
 
 namespace vpc {
 

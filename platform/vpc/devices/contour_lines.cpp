@@ -1,4 +1,4 @@
-#include "platform/host/cabling/contour_lines.h"
+#include "platform/vpc/devices/contour_lines.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/host/cabling/mono_canvas.h"
+#include "platform/vpc/devices/mono_canvas.h"
 
 namespace vpc {
 

@@ -1,4 +1,4 @@
-#include "platform/host/cabling/demo_device.h"
+#include "platform/vpc/devices/demo_device.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,8 +6,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/host/cabling/weather_chart.h"
-#include "platform/host/machine/serial_cable.h"
+#include "platform/vpc/devices/weather_chart.h"
+#include "platform/vpc/devices/serial_cable.h"
 
 namespace vpc {
 

@@ -1,9 +1,9 @@
-#include "platform/host/cabling/mono_canvas.h"
+#include "platform/vpc/devices/mono_canvas.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/cabling/bitmap_font.h"
+#include "image/bitmap_font.h"
 
 namespace vpc {
 

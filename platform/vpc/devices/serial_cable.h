@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/host/machine/time.h"
+#include "platform/vpc/machine/time.h"
 
 namespace vpc {
 

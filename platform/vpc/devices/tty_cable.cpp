@@ -1,4 +1,4 @@
-#include "platform/host/cabling/tty_cable.h"
+#include "platform/vpc/devices/tty_cable.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

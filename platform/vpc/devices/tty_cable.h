@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/cabling/tty_line.h"
-#include "platform/host/machine/serial_cable.h"
+#include "platform/vpc/devices/tty_line.h"
+#include "platform/vpc/devices/serial_cable.h"
 
 namespace vpc {
 

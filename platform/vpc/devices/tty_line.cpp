@@ -1,4 +1,4 @@
-#include "platform/host/cabling/tty_line.h"
+#include "platform/vpc/devices/tty_line.h"
 
 // Only the kernel's termios2 definitions: glibc's <termios.h> must stay out of this file.
 #include <asm/termbits.h>

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/host/machine/serial_cable.h"
+#include "platform/vpc/devices/serial_cable.h"
 
 namespace vpc {
 

@@ -1,13 +1,13 @@
-#include "platform/host/cabling/weather_chart.h"
+#include "platform/vpc/devices/weather_chart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "platform/host/cabling/bitmap_font.h"
-#include "platform/host/cabling/chart_fronts.h"
-#include "platform/host/cabling/contour_lines.h"
+#include "image/bitmap_font.h"
+#include "platform/vpc/devices/chart_fronts.h"
+#include "platform/vpc/devices/contour_lines.h"
 
 namespace vpc {
 namespace {

@@ -1,7 +1,7 @@
 // The demo device's picture: a surface-pressure analysis drawn by code, as packed samples
 // (80 bytes a row, 480 rows, most significant bit leftmost, 1 = white). Always the same chart.
 #pragma once
-#include "platform/host/cabling/mono_canvas.h"
+#include "platform/vpc/devices/mono_canvas.h"
 
 namespace vpc {
 

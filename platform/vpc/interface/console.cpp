@@ -1,9 +1,9 @@
 // The console's keyboard side: the type-ahead buffer, read at platform-call boundaries.
 #include "platform/common/console_platform.h"
 #include "platform/console.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/keyboard.h"
-#include "platform/host/services/signals.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/keyboard.h"
+#include "platform/vpc/terminal/signals.h"
 
 namespace {
 

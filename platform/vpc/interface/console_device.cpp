@@ -1,8 +1,8 @@
 // Where console bytes go besides text memory: the bell, and plain lines when the screen is not
 // seen.
 #include "platform/common/console_platform.h"
-#include "platform/host/services/plain_console.h"
-#include "platform/host/services/terminal_session.h"
+#include "platform/vpc/terminal/plain_console.h"
+#include "platform/vpc/terminal/terminal_session.h"
 #include "platform/runtime.h"
 
 static const uint8_t Bell = 7;

@@ -1,4 +1,4 @@
-#include "platform/host/services/dos_errors.h"
+#include "platform/vpc/interface/dos_errors.h"
 
 #include <sys/stat.h>
 

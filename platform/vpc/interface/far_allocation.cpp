@@ -1,6 +1,6 @@
 // Blocks of conventional memory for the program's lifetime (kept apart: it needs the run time).
 #include "platform/far_memory.h"
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 namespace {
 

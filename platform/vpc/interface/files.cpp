@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/far_memory.h"
-#include "platform/host/services/dos_errors.h"
+#include "platform/vpc/interface/dos_errors.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The host build's PC hardware and BIOS services: they act on the current virtual PC.
 #include "platform/hardware.h"
 #include "platform/interrupt_handler.h"
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 using vpc::CurrentMachine;
 

@@ -2,11 +2,11 @@
 // user's terminal as monitor and keyboard, then the program body.
 #include <clocale>
 
-#include "platform/host/cabling/cabling.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/command_line.h"
-#include "platform/host/services/signals.h"
-#include "platform/host/services/terminal_session.h"
+#include "platform/vpc/devices/cabling.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/interface/command_line.h"
+#include "platform/vpc/terminal/signals.h"
+#include "platform/vpc/terminal/terminal_session.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/services/command_line.h"
+#include "platform/vpc/interface/command_line.h"
 
 #include <string>
 

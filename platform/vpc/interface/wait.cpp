@@ -1,6 +1,6 @@
 // Waiting in the virtual PC's time, delivering interrupts all the while.
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/signals.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/signals.h"
 #include "platform/runtime.h"
 
 void WaitMilliseconds(uint16_t milliseconds) {

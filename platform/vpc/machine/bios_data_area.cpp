@@ -1,7 +1,7 @@
 // The BIOS data area and the video mode set, as a PC BIOS keeps them.
 #include <cstring>
 
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 namespace vpc {
 

@@ -1,4 +1,4 @@
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 #include <sys/prctl.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/host/machine/machine_impl.h"
+#include "platform/vpc/machine/machine_impl.h"
 
 namespace vpc {
 

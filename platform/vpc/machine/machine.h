@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/machine/host_peripheral.h"
-#include "platform/host/machine/serial_cable.h"
-#include "platform/host/machine/time.h"
+#include "platform/vpc/machine/host_peripheral.h"
+#include "platform/vpc/devices/serial_cable.h"
+#include "platform/vpc/machine/time.h"
 
 namespace vpc {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/machine_impl.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/machine_impl.h"
 
 namespace vpc {
 

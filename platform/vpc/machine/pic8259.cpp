@@ -1,4 +1,4 @@
-#include "platform/host/machine/pic8259.h"
+#include "platform/vpc/machine/pic8259.h"
 
 namespace vpc {
 

@@ -1,4 +1,4 @@
-#include "platform/host/machine/uart8250.h"
+#include "platform/vpc/machine/uart8250.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/serial_cable.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/devices/serial_cable.h"
 
 namespace vpc {
 

@@ -1,8 +1,8 @@
 // INT 05h on the host: the screen goes to the printer port as a page.
 #include "platform/hardware.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/printer/print_destination.h"
-#include "platform/host/printer/screen_page.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/printer/print_destination.h"
+#include "platform/vpc/printer/screen_page.h"
 
 void BiosPrintScreen() {
     uint8_t& status = vpc::CurrentMachine().At(PrintScreenStatusByte().segment,

@@ -1,4 +1,4 @@
-#include "platform/host/printer/print_destination.h"
+#include "platform/vpc/printer/print_destination.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,10 +1,10 @@
-#include "platform/host/printer/screen_page.h"
+#include "platform/vpc/printer/screen_page.h"
 
 #include <cstring>
 
 #include "platform/hardware.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/printer/page_font.h"
+#include "platform/vpc/machine/machine.h"
+#include "image/page_font.h"
 
 namespace vpc {
 namespace {

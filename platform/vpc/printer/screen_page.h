@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/host/printer/bilevel_image.h"
+#include "image/bilevel_image.h"
 
 namespace vpc {
 

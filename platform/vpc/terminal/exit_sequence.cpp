@@ -1,4 +1,4 @@
-#include "platform/host/services/exit_sequence.h"
+#include "platform/vpc/terminal/exit_sequence.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 
 #include "platform/common/exit_chain.h"
 #include "platform/common/run_time_error_text.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/terminal_session.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/terminal_session.h"
 #include "platform/runtime.h"
 
 namespace vpc {

@@ -1,5 +1,5 @@
 #define NCURSES_WIDECHAR 1
-#include "platform/host/services/keyboard.h"
+#include "platform/vpc/terminal/keyboard.h"
 
 #include <ncursesw/curses.h>
 #include <poll.h>

@@ -4,8 +4,8 @@
 #pragma once
 #include <functional>
 
-#include "platform/host/machine/host_peripheral.h"
-#include "platform/host/services/pc_keys.h"
+#include "platform/vpc/machine/host_peripheral.h"
+#include "platform/vpc/terminal/pc_keys.h"
 
 namespace vpc {
 

@@ -1,9 +1,9 @@
 #define NCURSES_WIDECHAR 1
-#include "platform/host/services/pc_keys.h"
+#include "platform/vpc/terminal/pc_keys.h"
 
 #include <ncursesw/curses.h>
 
-#include "platform/host/picture/cp437.h"
+#include "platform/vpc/terminal/cp437.h"
 
 namespace vpc {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/host/services/plain_console.h"
+#include "platform/vpc/terminal/plain_console.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/host/picture/cp437.h"
+#include "platform/vpc/terminal/cp437.h"
 
 namespace vpc {
 namespace {

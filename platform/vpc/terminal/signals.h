@@ -1,7 +1,7 @@
 // Signals as the PC would see them: SIGINT and SIGQUIT are Ctrl-Break; SIGTERM and SIGHUP end
 // the program through the exit sequence with exit code 128 + the signal (143, 129).
 #pragma once
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 namespace vpc {
 

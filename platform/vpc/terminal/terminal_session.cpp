@@ -1,5 +1,5 @@
 #define NCURSES_WIDECHAR 1
-#include "platform/host/services/terminal_session.h"
+#include "platform/vpc/terminal/terminal_session.h"
 
 #include <ncursesw/curses.h>
 #include <termios.h>
@@ -11,10 +11,10 @@
 
 #include "platform/common/text_screen.h"
 #include "platform/hardware.h"
-#include "platform/host/picture/cp437.h"
-#include "platform/host/services/keyboard.h"
-#include "platform/host/services/plain_console.h"
-#include "platform/host/services/text_display.h"
+#include "platform/vpc/terminal/cp437.h"
+#include "platform/vpc/terminal/keyboard.h"
+#include "platform/vpc/terminal/plain_console.h"
+#include "platform/vpc/terminal/text_display.h"
 
 namespace vpc {
 namespace {

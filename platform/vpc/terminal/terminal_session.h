@@ -2,7 +2,7 @@
 // screen is drawn there through ncurses. Otherwise console text goes to standard output as plain
 // lines. Keys come from standard input when it is a terminal, else there are none.
 #pragma once
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 
 namespace vpc {
 

@@ -1,5 +1,5 @@
 #define NCURSES_WIDECHAR 1
-#include "platform/host/services/text_colors.h"
+#include "platform/vpc/terminal/text_colors.h"
 
 #include <ncursesw/curses.h>
 

@@ -1,5 +1,5 @@
 #define NCURSES_WIDECHAR 1
-#include "platform/host/services/text_display.h"
+#include "platform/vpc/terminal/text_display.h"
 
 #include <ncursesw/curses.h>
 
@@ -9,8 +9,8 @@
 
 #include "platform/common/text_screen.h"
 #include "platform/hardware.h"
-#include "platform/host/picture/cp437.h"
-#include "platform/host/services/text_colors.h"
+#include "platform/vpc/terminal/cp437.h"
+#include "platform/vpc/terminal/text_colors.h"
 
 namespace vpc {
 namespace {

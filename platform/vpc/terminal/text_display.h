@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/picture/picture_view.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/picture/picture_view.h"
 
 namespace vpc {
 

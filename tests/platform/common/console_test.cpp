@@ -4,7 +4,7 @@
 #include "platform/console.h"
 #include "platform/hardware.h"
 #include "platform/runtime.h"
-#include "tests/platform/platform_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace vpc {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/far_memory.h"
 #include "platform/runtime.h"
-#include "tests/platform/platform_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace vpc {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime.h"
-#include "tests/platform/platform_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace vpc {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "tests/driver/driver_fixture.h"
+#include "tests/serial/driver/driver_fixture.h"
 
 namespace driver_test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/common/break_request.h"
-#include "platform/host/services/signals.h"
-#include "tests/driver/driver_fixture.h"
+#include "platform/vpc/terminal/signals.h"
+#include "tests/serial/driver/driver_fixture.h"
 
 namespace driver_test {
 namespace {

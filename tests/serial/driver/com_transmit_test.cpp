@@ -1,5 +1,5 @@
 // Sending: the plain path, the CTS handshake and its time-out, a closed port.
-#include "tests/driver/driver_fixture.h"
+#include "tests/serial/driver/driver_fixture.h"
 
 namespace driver_test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "app/receiver_state.h"
 #include "app/serial_operations.h"
-#include "tests/driver/driver_fixture.h"
+#include "tests/serial/driver/driver_fixture.h"
 
 namespace driver_test {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "platform/common/heap.h"
 #include "platform/far_memory.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/pic8259.h"
-#include "platform/host/machine/uart8250.h"
-#include "serial/com_driver.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/pic8259.h"
+#include "platform/vpc/machine/uart8250.h"
+#include "serial/driver/com_driver.h"
 #include "tests/support/scripted_cable.h"
 
 namespace vpc {

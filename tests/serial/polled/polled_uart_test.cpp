@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/uart8250.h"
-#include "serial/polled_uart.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/uart8250.h"
+#include "serial/polled/polled_uart.h"
 #include "tests/support/scripted_cable.h"
 
 namespace vpc {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/cabling/cabling.h"
-#include "platform/host/cabling/tty_cable.h"
-#include "platform/host/machine/uart8250.h"
+#include "platform/vpc/devices/cabling.h"
+#include "platform/vpc/devices/tty_cable.h"
+#include "platform/vpc/machine/uart8250.h"
 #include "pty_pair.h"
 
 namespace vpc {

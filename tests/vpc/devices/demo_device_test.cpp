@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/cabling/demo_device.h"
-#include "tests/cabling/line_settings.h"
+#include "platform/vpc/devices/demo_device.h"
+#include "tests/vpc/devices/line_settings.h"
 
 namespace vpc {
 namespace {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/cabling/tty_cable.h"
+#include "platform/vpc/devices/tty_cable.h"
 #include "pty_pair.h"
-#include "tests/cabling/line_settings.h"
+#include "tests/vpc/devices/line_settings.h"
 
 namespace vpc {
 namespace {

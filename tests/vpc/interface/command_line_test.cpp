@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/services/command_line.h"
+#include "platform/vpc/interface/command_line.h"
 #include "platform/runtime.h"
-#include "tests/platform/platform_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace vpc {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
-#include "platform/host/machine/machine.h"
+#include "platform/vpc/machine/machine.h"
 #include "platform/runtime.h"
 
 // The run time's error exit, as a C++ exception so that the test can watch it.

@@ -1,8 +1,8 @@
 // The 8259 as a PC BIOS leaves it: edge-triggered, fixed priority, non-specific EOI.
 #include <gtest/gtest.h>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/pic8259.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/pic8259.h"
 
 namespace vpc {
 namespace {

@@ -1,9 +1,9 @@
 // The 8250/16450 model against datasheet behaviour, through the machine's I/O bus.
 #include <gtest/gtest.h>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/pic8259.h"
-#include "platform/host/machine/uart8250.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/pic8259.h"
+#include "platform/vpc/machine/uart8250.h"
 #include "tests/support/scripted_cable.h"
 
 namespace vpc {

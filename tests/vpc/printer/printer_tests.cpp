@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/hardware.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/printer/screen_page.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/printer/screen_page.h"
 
 namespace vpc {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/common/run_time_error_text.h"
 #include "platform/runtime.h"
-#include "tests/platform/platform_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace vpc {
 namespace {

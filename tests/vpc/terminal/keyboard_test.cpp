@@ -3,9 +3,9 @@
 #include <ncursesw/curses.h>
 
 #include "platform/console.h"
-#include "platform/host/services/keyboard.h"
-#include "platform/host/services/pc_keys.h"
-#include "tests/platform/platform_fixture.h"
+#include "platform/vpc/terminal/keyboard.h"
+#include "platform/vpc/terminal/pc_keys.h"
+#include "tests/support/platform_fixture.h"
 
 namespace vpc {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/services/plain_console.h"
+#include "platform/vpc/terminal/plain_console.h"
 
 namespace vpc {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/picture/cell_sampler.h"
+#include "platform/vpc/terminal/picture/cell_sampler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/host/picture/chafa_picture_view.h"
+#include "platform/vpc/terminal/picture/chafa_picture_view.h"
 
 #include <chafa.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/picture/text_overlay.h"
+#include "platform/vpc/terminal/picture/text_overlay.h"
 
 extern char** environ;
 

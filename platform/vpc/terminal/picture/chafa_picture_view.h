@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/picture/cell_sampler.h"
-#include "platform/host/picture/chafa_symbols.h"
-#include "platform/host/picture/picture_mode.h"
-#include "platform/host/picture/picture_view.h"
-#include "platform/host/picture/terminal_cells.h"
+#include "platform/vpc/terminal/picture/cell_sampler.h"
+#include "platform/vpc/terminal/picture/chafa_symbols.h"
+#include "platform/vpc/terminal/picture/picture_mode.h"
+#include "platform/vpc/terminal/picture/picture_view.h"
+#include "platform/vpc/terminal/picture/terminal_cells.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
 typedef struct ChafaTermInfo ChafaTermInfo;

@@ -1,10 +1,10 @@
-#include "platform/host/picture/chafa_symbols.h"
+#include "platform/vpc/terminal/picture/chafa_symbols.h"
 
 #include <chafa.h>
 
 #include <algorithm>
 
-#include "platform/host/picture/cell_sampler.h"
+#include "platform/vpc/terminal/picture/cell_sampler.h"
 
 namespace vpc {
 namespace {

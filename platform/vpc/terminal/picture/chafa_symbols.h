@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host/picture/terminal_cells.h"
+#include "platform/vpc/terminal/picture/terminal_cells.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
 

@@ -1,6 +1,6 @@
-#include "platform/host/picture/chafa_picture_view.h"
-#include "platform/host/picture/picture_mode.h"
-#include "platform/host/picture/picture_view.h"
+#include "platform/vpc/terminal/picture/chafa_picture_view.h"
+#include "platform/vpc/terminal/picture/picture_mode.h"
+#include "platform/vpc/terminal/picture/picture_view.h"
 
 namespace vpc {
 

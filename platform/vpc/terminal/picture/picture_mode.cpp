@@ -1,4 +1,4 @@
-#include "platform/host/picture/picture_mode.h"
+#include "platform/vpc/terminal/picture/picture_mode.h"
 
 #include <fcntl.h>
 #include <poll.h>

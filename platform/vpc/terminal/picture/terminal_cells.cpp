@@ -1,6 +1,6 @@
-#include "platform/host/picture/terminal_cells.h"
+#include "platform/vpc/terminal/picture/terminal_cells.h"
 
-#include "platform/host/picture/cp437.h"
+#include "platform/vpc/terminal/cp437.h"
 
 namespace vpc {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/host/picture/text_overlay.h"
+#include "platform/vpc/terminal/picture/text_overlay.h"
 
 #include <vector>
 
-#include "platform/host/picture/cp437.h"
+#include "platform/vpc/terminal/cp437.h"
 
 namespace vpc {
 namespace {

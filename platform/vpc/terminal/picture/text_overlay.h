@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "platform/host/picture/picture_view.h"
-#include "platform/host/picture/terminal_cells.h"
+#include "platform/vpc/terminal/picture/picture_view.h"
+#include "platform/vpc/terminal/picture/terminal_cells.h"
 
 namespace vpc {
 

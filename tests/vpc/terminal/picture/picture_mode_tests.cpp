@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/picture/picture_mode.h"
+#include "platform/vpc/terminal/picture/picture_mode.h"
 
 namespace vpc {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/picture/chafa_picture_view.h"
+#include "platform/vpc/terminal/picture/chafa_picture_view.h"
 
 namespace vpc {
 namespace {
