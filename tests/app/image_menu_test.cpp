@@ -8,6 +8,7 @@
 #include "platform/hardware.h"
 #include "image/bilevel_image.h"
 #include "tests/app/picture_session.h"
+#include "platform/vpc/printer/print_destination.h"
 
 namespace vpc {
 namespace {
@@ -222,7 +223,9 @@ TEST_F(PrintTest, APrintedPageIsThePictureAndIsReportedPrinted) {
 }
 
 TEST_F(PrintTest, APageThePrinterDidNotTakeIsReportedAsFailed) {
-    setenv("NIMBO_LPT1", "none", 1);
+    vpc::HostSettings settings;
+    settings.printerCable = "none";
+    vpc::PlugPrinter(settings);
     EXPECT_EQ(PrintAndReport(), "Printing failed: the printer did not take the page.");
 }
 

@@ -15,6 +15,7 @@
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
 #include "serial/polled/polled_uart.h"
+#include "platform/vpc/printer/print_destination.h"
 
 namespace vpc {
 
@@ -80,7 +81,7 @@ void PictureSession::SetUp() {
     previousFolder_ = previous;
     free(previous);
     ASSERT_EQ(chdir(folder.c_str()), 0);  // where printed pages land
-    unsetenv("NIMBO_LPT1");
+    vpc::PlugPrinter(vpc::HostSettings());
 
     ImageBuffer = AllocateFarMemory(ImageBufferSize / 16);
     PortNumber = 1;

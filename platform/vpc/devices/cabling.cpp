@@ -1,21 +1,11 @@
 #include "platform/vpc/devices/cabling.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/vpc/devices/demo_device.h"
 #include "platform/vpc/devices/tty_cable.h"
 
 namespace vpc {
-
-const char* ReadEnvironment(const char* name) { return std::getenv(name); }
-
-std::string CableSetting(int port, const EnvironmentLookup& lookup) {
-    std::string name = "NIMBO_COM" + std::to_string(port);
-    const char* value = lookup(name.c_str());
-    if (value == nullptr) return port == 1 ? "demo" : "none";
-    return value;
-}
 
 std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason) {
     reason.clear();
@@ -24,9 +14,9 @@ std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::st
     return TtyCable::Open(setting, reason);
 }
 
-void PlugSerialCables(Machine& machine, const EnvironmentLookup& lookup, std::ostream& errors) {
+void PlugSerialCables(Machine& machine, const HostSettings& settings, std::ostream& errors) {
     for (int port = 1; port <= 4; ++port) {
-        std::string setting = CableSetting(port, lookup);
+        const std::string& setting = settings.serialCables[port - 1];
         std::string reason;
         std::unique_ptr<SerialCable> cable = MakeSerialCable(setting, reason);
         if (!cable) {

@@ -1,28 +1,21 @@
 // What is plugged into each serial port of the virtual PC: NIMBO_COM1..NIMBO_COM4 say it, as a
 // cable would. Values: `none`, `demo` (the built-in demodulator) or the path of a tty.
 #pragma once
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "platform/vpc/machine/machine.h"
+#include "platform/vpc/settings.h"
 
 namespace vpc {
-
-// The environment variable's value, or null when it is not set.
-using EnvironmentLookup = std::function<const char*(const char* name)>;
-const char* ReadEnvironment(const char* name);
-
-// Unset: COM1 `demo`, COM2..COM4 `none`.
-std::string CableSetting(int port, const EnvironmentLookup& lookup);
 
 // Null for `none`; null with `reason` set when a tty cannot be opened.
 std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason);
 
 // Adds a UART at the standard address for every port with something plugged in and lists it in
 // the BIOS table; a port whose tty cannot be opened is reported on `errors` and left absent.
-void PlugSerialCables(Machine& machine, const EnvironmentLookup& lookup = ReadEnvironment,
+void PlugSerialCables(Machine& machine, const HostSettings& settings,
                       std::ostream& errors = std::cerr);
 
 }  // namespace vpc

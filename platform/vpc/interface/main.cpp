@@ -1,9 +1,12 @@
 // The host programs' entry: the virtual PC on the program clock with its serial cables, the
 // user's terminal as monitor and keyboard, then the program body.
 #include <clocale>
+#include <cstdlib>
 
 #include "platform/vpc/devices/cabling.h"
 #include "platform/vpc/machine/machine.h"
+#include "platform/vpc/printer/print_destination.h"
+#include "platform/vpc/settings.h"
 #include "platform/vpc/interface/command_line.h"
 #include "platform/vpc/terminal/signals.h"
 #include "platform/vpc/terminal/terminal_session.h"
@@ -13,13 +16,16 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     vpc::SetCommandLine(argc, argv);
+    // The one place that reads the environment.
+    const vpc::HostSettings settings = vpc::ReadHostSettings([](const char* name) { return std::getenv(name); });
     vpc::MachineOptions options;
     options.manualClock = false;
     vpc::Machine machine(options);
     vpc::MachineScope scope(machine);
-    vpc::PlugSerialCables(machine);
+    vpc::PlugSerialCables(machine, settings);
+    vpc::PlugPrinter(settings);
     vpc::InstallSignalHandling(machine);
-    vpc::OpenTerminal(machine);
+    vpc::OpenTerminal(machine, settings);
     Main();
     TerminateProgram(0);
 }

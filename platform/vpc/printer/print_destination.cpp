@@ -104,10 +104,7 @@ std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page
     return std::string();
 }
 
-bool SpoolPage(const std::string& queue, const BilevelImage& page) {
-    const char* temporary = std::getenv("TMPDIR");
-    // Absolute, so that lp can never take the file's name for an option.
-    std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page) {
     std::string pattern = folder + "/nimbo-print-XXXXXX.png";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
@@ -120,12 +117,19 @@ bool SpoolPage(const std::string& queue, const BilevelImage& page) {
     return spooled;
 }
 
+namespace {
+HostSettings printerSettings;
+}
+
+void PlugPrinter(const HostSettings& settings) { printerSettings = settings; }
+
 bool DeliverPage(const BilevelImage& page) {
     PrintDestination destination;
-    if (!ParsePrintDestination(std::getenv("NIMBO_LPT1"), &destination)) return false;
+    if (!ParsePrintDestination(printerSettings.printerCable.c_str(), &destination)) return false;
     switch (destination.kind) {
         case PrintDestination::File: return !SaveNumberedPage(".", page).empty();
-        case PrintDestination::Spooler: return SpoolPage(destination.queue, page);
+        case PrintDestination::Spooler:
+            return SpoolPage(destination.queue, printerSettings.temporaryFolder, page);
         case PrintDestination::Nothing: return false;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/bilevel_image.h"
+#include "platform/vpc/settings.h"
 
 namespace vpc {
 
@@ -22,10 +23,13 @@ bool ParsePrintDestination(const char* setting, PrintDestination* destination);
 // empty string when nothing could be written.
 std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page);
 
-// Hands the page to `lp` as a PNG file; true when lp accepted it.
-bool SpoolPage(const std::string& queue, const BilevelImage& page);
+// Hands the page to `lp` as a PNG file waiting in `folder` (absolute); true when lp accepted it.
+bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page);
 
-// The page to where NIMBO_LPT1 says; true when it got there.
+// Where pages go from now on: the settings' printer cable; until then, PNG files.
+void PlugPrinter(const HostSettings& settings);
+
+// The page to where the printer cable leads; true when it got there.
 bool DeliverPage(const BilevelImage& page);
 
 }  // namespace vpc

@@ -114,12 +114,12 @@ std::string TextScreenLines(const uint8_t* cells) {
 
 }  // namespace
 
-void OpenTerminal(Machine& machine) {
+void OpenTerminal(Machine& machine, const HostSettings& settings) {
     session.machine = &machine;
     bool keysFromTerminal = isatty(STDIN_FILENO) == 1;
     if (OpenScreen()) {
         session.screenShown = true;
-        session.display = std::make_unique<TextDisplay>(machine, STDOUT_FILENO);
+        session.display = std::make_unique<TextDisplay>(machine, STDOUT_FILENO, settings.TerminalLookup());
     } else {
         session.plainOutput = true;
         keysFromTerminal = keysFromTerminal && OpenKeys();

@@ -3,10 +3,11 @@
 // lines. Keys come from standard input when it is a terminal, else there are none.
 #pragma once
 #include "platform/vpc/machine/machine.h"
+#include "platform/vpc/settings.h"
 
 namespace vpc {
 
-void OpenTerminal(Machine& machine);
+void OpenTerminal(Machine& machine, const HostSettings& settings);
 // Puts the terminal back as it was found (modes, keypad, cursor, screen) and then prints the
 // last text screen, so that what the program left there stays visible as it would on the PC.
 void CloseTerminal();

@@ -32,8 +32,8 @@ Nanos HostNanos() {
 
 }  // namespace
 
-TextDisplay::TextDisplay(Machine& machine, int terminalFd)
-    : machine_(machine), terminalFd_(terminalFd) {
+TextDisplay::TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment)
+    : machine_(machine), terminalFd_(terminalFd), environment_(environment) {
     if (has_colors()) {
         start_color();
         PrepareTextColors();
@@ -123,7 +123,7 @@ void TextDisplay::DrawSizeWarning(int rows, int columns) {
 
 bool TextDisplay::DrawPicture(Nanos time) {
     if (!picture_) {
-        picture_ = MakePictureView(terminalFd_);
+        picture_ = MakePictureView(terminalFd_, environment_);
     }
     bool entering = shown_.mode != VideoModeGraphics;
     if (entering) {

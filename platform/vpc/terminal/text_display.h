@@ -14,7 +14,7 @@ namespace vpc {
 class TextDisplay : public HostPeripheral {
 public:
     // ncurses must be open on `terminalFd`.
-    TextDisplay(Machine& machine, int terminalFd);
+    TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment);
 
     void Service() override;
     void BeforeSleep() override;
@@ -39,6 +39,7 @@ private:
 
     Machine& machine_;
     int terminalFd_;
+    EnvironmentLookup environment_;
     std::unique_ptr<PictureView> picture_;
     Shown shown_{0xFF, 0, 0};
     bool redrawAll_ = true;

@@ -54,7 +54,7 @@ unsigned TtySpeed(int fd) {
 TEST(PlugSerialCables, UnsetMeansTheDemoDeviceOnCom1Only) {
     Machine machine;
     std::ostringstream errors;
-    PlugSerialCables(machine, From({}), errors);
+    PlugSerialCables(machine, ReadHostSettings(From({})), errors);
     EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(BiosComPort(machine, 1), 0x3F8);
     EXPECT_NE(machine.UartAt(0x3F8), nullptr);
@@ -80,10 +80,10 @@ TEST(PlugSerialCables, EachPortGetsWhatItsVariableNames) {
     Machine machine;
     std::ostringstream errors;
     PlugSerialCables(machine,
-                     From({{"NIMBO_COM1", "none"},
-                           {"NIMBO_COM2", pair.A()},
-                           {"NIMBO_COM3", "/nonexistent/ttyUSB9"},
-                           {"NIMBO_COM4", "demo"}}),
+                     ReadHostSettings(From({{"NIMBO_COM1", "none"},
+                                            {"NIMBO_COM2", pair.A()},
+                                            {"NIMBO_COM3", "/nonexistent/ttyUSB9"},
+                                            {"NIMBO_COM4", "demo"}})),
                      errors);
     // Named after the program that reports it (here the test itself).
     EXPECT_EQ(errors.str(), std::string(program_invocation_short_name) +
@@ -105,7 +105,7 @@ TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
     const unsigned speedBefore = TtySpeed(probe.get());
     Machine machine;
     std::ostringstream errors;
-    PlugSerialCables(machine, From({{"NIMBO_COM1", pair.A()}}), errors);
+    PlugSerialCables(machine, ReadHostSettings(From({{"NIMBO_COM1", pair.A()}})), errors);
     ASSERT_EQ(errors.str(), "");
     const uint16_t base = 0x3F8;
     Program(machine, base, 90, 0x03, uart::kMcrDtr | uart::kMcrRts);  // 1280 baud, 8N1

@@ -15,6 +15,7 @@
 
 #include "platform/hardware.h"
 #include "platform/vpc/machine/machine.h"
+#include "platform/vpc/printer/print_destination.h"
 #include "platform/vpc/printer/screen_page.h"
 
 namespace vpc {
@@ -70,8 +71,7 @@ protected:
         ASSERT_EQ(mkdir((folder_ + "/work").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((folder_ + "/spool").c_str(), 0755), 0);
         ASSERT_EQ(chdir((folder_ + "/work").c_str()), 0);
-        unsetenv("NIMBO_LPT1");
-        setenv("TMPDIR", (folder_ + "/spool").c_str(), 1);
+        PlugPrinterCable("");
     }
     void TearDown() override {
         chdir("/");
@@ -79,6 +79,14 @@ protected:
     }
 
     uint8_t Status() { return machine_.At(0x0050, 0x0000); }
+
+    // NIMBO_LPT1 as `cable`, with pages for the spooler waiting in spool/.
+    void PlugPrinterCable(const char* cable) {
+        HostSettings settings;
+        settings.printerCable = cable;
+        settings.temporaryFolder = folder_ + "/spool";
+        PlugPrinter(settings);
+    }
 
     void ShowPicture(const Bytes& picture) {
         machine_.SetVideoMode(VideoModeGraphics);
@@ -104,7 +112,7 @@ protected:
                << "exit " << exitCode << "\n";
         script.close();
         chmod((bin + "/lp").c_str(), 0755);
-        setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+        setenv("PATH", (bin + ":/usr/local/bin:/usr/bin:/bin").c_str(), 1);
     }
     std::vector<std::string> SpoolerArguments() {
         std::istringstream lines(ReadText(folder_ + "/lp-arguments"));
@@ -208,11 +216,11 @@ TEST_F(PrinterTest, StatusByteTellsFailure) {
 
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     for (const char* setting : {"none", "printer", "lp:", "file:x"}) {
-        setenv("NIMBO_LPT1", setting, 1);
+        PlugPrinterCable(setting);
         BiosPrintScreen();
         EXPECT_EQ(Status(), PrintScreenError) << setting;
     }
-    setenv("NIMBO_LPT1", "file", 1);
+    PlugPrinterCable("file");
     BiosPrintScreen();
     EXPECT_EQ(Status(), PrintScreenDone);
     EXPECT_TRUE(Exists("nimbo-print-001.png"));
@@ -230,14 +238,14 @@ TEST_F(PrinterTest, SpoolerGetsFixedArgumentsAndThePage) {
     InstallFakeSpooler(0);
     ShowPicture(PatternPicture());
 
-    setenv("NIMBO_LPT1", "lp", 1);
+    PlugPrinterCable("lp");
     BiosPrintScreen();
     EXPECT_EQ(Status(), PrintScreenDone);
     std::vector<std::string> arguments = SpoolerArguments();
     ASSERT_EQ(arguments.size(), 1U);
     EXPECT_EQ(ReadPng(folder_ + "/lp-file").width, 640);
 
-    setenv("NIMBO_LPT1", "lp:Office_2.north-wing", 1);
+    PlugPrinterCable("lp:Office_2.north-wing");
     BiosPrintScreen();
     EXPECT_EQ(Status(), PrintScreenDone);
     arguments = SpoolerArguments();
@@ -254,7 +262,7 @@ TEST_F(PrinterTest, SpoolerGetsFixedArgumentsAndThePage) {
 TEST_F(PrinterTest, SpoolerRefusalAndUnplainQueueNamesFail) {
     InstallFakeSpooler(1);
     ShowPicture(Bytes(38400, 0));
-    setenv("NIMBO_LPT1", "lp", 1);
+    PlugPrinterCable("lp");
     BiosPrintScreen();
     EXPECT_EQ(Status(), PrintScreenError);
     ASSERT_EQ(std::remove((folder_ + "/lp-arguments").c_str()), 0);
@@ -262,7 +270,7 @@ TEST_F(PrinterTest, SpoolerRefusalAndUnplainQueueNamesFail) {
     InstallFakeSpooler(0);
     for (const char* setting : {"lp:a b", "lp:x;touch y", "lp:$(id)", "lp:../queue", "lp:q/r",
                                 "lp:a\nb", "lp: "}) {
-        setenv("NIMBO_LPT1", setting, 1);
+        PlugPrinterCable(setting);
         BiosPrintScreen();
         EXPECT_EQ(Status(), PrintScreenError) << setting;
         EXPECT_FALSE(Exists(folder_ + "/lp-arguments")) << "lp ran for " << setting;

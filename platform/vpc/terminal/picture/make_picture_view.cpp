@@ -4,8 +4,8 @@
 
 namespace vpc {
 
-std::unique_ptr<PictureView> MakePictureView(int terminalFd) {
-    return std::make_unique<ChafaPictureView>(terminalFd, DetectPictureMode(terminalFd));
+std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment) {
+    return std::make_unique<ChafaPictureView>(terminalFd, DetectPictureMode(terminalFd, environment));
 }
 
 }  // namespace vpc

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace vpc {
@@ -120,9 +119,9 @@ std::string QueryDeviceAttributes(int fd, int timeoutMs) {
     return answer;
 }
 
-PictureMode DetectPictureMode(int terminalFd) {
+PictureMode DetectPictureMode(int terminalFd, const EnvironmentLookup& environment) {
     PictureMode mode;
-    if (ModeFromEnvironment([](const char* name) { return std::getenv(name); }, &mode)) {
+    if (ModeFromEnvironment(environment, &mode)) {
         return mode;
     }
     // The answer comes back as input: ask only where we can read it ourselves, and wait long

@@ -1,14 +1,12 @@
 // Which kind of picture the user's terminal can show, and how we find out.
 #pragma once
-#include <functional>
 #include <string>
+
+#include "platform/vpc/settings.h"
 
 namespace vpc {
 
 enum class PictureMode { Symbols, Sixel, Kitty };
-
-// Looks up an environment variable; nullptr when it is not set.
-using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // What the environment alone settles. Returns false when only asking the terminal can tell
 // (an ordinary terminal that may or may not have sixel graphics); `mode` is then Symbols.
@@ -23,6 +21,6 @@ bool AnswerListsSixel(const std::string& answer);
 std::string QueryDeviceAttributes(int fd, int timeoutMs);
 
 // The environment first, then, on a terminal where it is safe, the query.
-PictureMode DetectPictureMode(int terminalFd);
+PictureMode DetectPictureMode(int terminalFd, const EnvironmentLookup& environment);
 
 }  // namespace vpc

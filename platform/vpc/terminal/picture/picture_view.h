@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/vpc/settings.h"
+
 namespace vpc {
 
 struct TextCell {
@@ -45,8 +47,8 @@ public:
     virtual void Leave() {}
 };
 
-// Detects what the terminal on `terminalFd` can show (from the environment and, where safe,
+// Detects what the terminal on `terminalFd` can show (from its environment and, where safe,
 // a query) and returns the matching view.
-std::unique_ptr<PictureView> MakePictureView(int terminalFd);
+std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment);
 
 }  // namespace vpc
