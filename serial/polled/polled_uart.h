@@ -12,6 +12,6 @@ extern uint16_t PolledPortBase;
 bool PolledOpen(uint16_t port, int32_t baud);
 // One look at the line status: true with the received byte, else false and 0.
 bool PolledReceive(uint8_t& value);
-// One look at the line status: true when the byte went into the holding register; false when
-// the transmitter was busy, and the byte is dropped.
+// Waits for the holding register to empty, for at most about three character times at the
+// programmed rate: true when the byte went into it; false, and the byte dropped, when it stayed full.
 bool PolledSend(uint8_t value);

@@ -124,7 +124,6 @@ class Terminal(unittest.TestCase):
         with Workspace() as ws:
             term, device = self.start(ws, [], 1)
             before = term.screen()
-            # One key at a time: a key that finds the transmitter busy is lost, as on the PC.
             for key, sent in [("a", b"a"), ("Enter", b"\r"), ("C-c", b"\x03"), ("BSpace", b"\x08")]:
                 term.send_keys(key)
                 device.expect(sent)
@@ -141,6 +140,20 @@ class Terminal(unittest.TestCase):
             # Nothing is cleared at the end: header and settings stay readable.
             term.wait_for_text("Baud Rate : 9600")
             self.assertIn(TITLE, term.screen())
+
+    def test_a_paste_and_the_byte_3_after_a_quick_key_reach_a_slow_line_whole(self):
+        with Workspace() as ws:
+            term, device = self.start(ws, ["1", "1200"], 1)
+            term.type_text("HELLO WORLD")
+            term.send_keys("Enter")
+            device.expect(b"HELLO WORLD\r")
+            device.clear()
+            # The key ending the reception comes while "k" still occupies the transmitter.
+            term.type_text("k")
+            term.send_keys("F1", "x")
+            device.expect(b"k\x03")
+            term.wait_for_text("Fax Reception Finished.")
+            self.assertEqual(device.received(), b"k\x03")
 
     def test_a_terminal_smaller_than_80_by_25_still_runs(self):
         with Workspace() as ws:

@@ -197,23 +197,55 @@ TEST_F(PolledUart, ByteReceivedBeforeOpenIsTheFirstOneTaken) {
     EXPECT_EQ(value, 0x7E);
 }
 
-TEST_F(PolledUart, SendMakesOneAttemptAndDropsTheByteWhenBusy) {
+TEST_F(PolledUart, SendWaitsForTheHoldingRegisterSoThatNoByteOfAPasteIsLost) {
     ScriptedPort port = AddScriptedPort(machine);
-    ASSERT_TRUE(PolledOpen(1, 9600));
+    ASSERT_TRUE(PolledOpen(1, 1200));
+    const Nanos characterTime = 10 * kSecond / 1200;
 
     bool sent = false;
     EXPECT_EQ(Traced([&] { sent = PolledSend('a'); }), (std::vector<IoAccess>{R(0x3FD, 0x60), W(0x3F8, 'a')}));
     EXPECT_TRUE(sent);
-    // The holding register is full until the shift register takes the byte.
-    PolledSend('b');
-    std::vector<IoAccess> trace = Traced([&] { sent = PolledSend('c'); });
-    EXPECT_FALSE(sent);
-    ASSERT_EQ(trace.size(), 1u);
-    EXPECT_EQ(trace[0].port, 0x3FD);
-    EXPECT_EQ(trace[0].value & 0x20, 0);
+    Nanos start = machine.Now();
+    for (char c : std::string("bcdef\x03")) {
+        EXPECT_TRUE(PolledSend(static_cast<uint8_t>(c))) << c;
+    }
+    // 'b' finds the holding register free behind 'a'; each later byte waits about a character.
+    EXPECT_GT(machine.Now() - start, 4 * characterTime);
+    EXPECT_LT(machine.Now() - start, 6 * characterTime);
+    machine.AdvanceTime(3 * characterTime);
+    EXPECT_EQ(port.cable.TransmittedText(), "abcdef\x03");
+}
 
-    machine.AdvanceTime(10 * kMillisecond);
-    EXPECT_EQ(port.cable.TransmittedText(), "ab");
+// A line status that never shows the holding register empty: another board's MSR (DSR off, bit
+// 5 clear) answering at 3FDh. Each read is a bus cycle of 1 us on a PC, so the number of reads
+// is the time the send held the program up.
+TEST_F(PolledUart, SendDropsTheByteAfterAFewCharacterTimesOfABusyTransmitter) {
+    const int32_t speeds[] = {1200, 9600};
+    for (int32_t baud : speeds) {
+        Machine busyMachine;
+        MachineScope busyScope{busyMachine};
+        ScriptedPort port = AddScriptedPort(busyMachine);
+        ASSERT_TRUE(PolledOpen(1, baud));
+        UartOptions msrAtLsr;
+        msrAtLsr.base = 0x3F8 - 1;
+        ScriptedPort stuck = AddScriptedPort(busyMachine, msrAtLsr);
+        stuck.cable.SetDsr(false);
+
+        busyMachine.ClearTrace();
+        busyMachine.StartTrace();
+        bool sent = PolledSend('x');
+        busyMachine.StopTrace();
+        EXPECT_FALSE(sent);
+        const size_t characterMicros = static_cast<size_t>(10 * 1000000 / baud);
+        const std::vector<IoAccess>& trace = busyMachine.Trace();
+        EXPECT_GT(trace.size(), 2 * characterMicros) << baud;
+        EXPECT_LT(trace.size(), 4 * characterMicros) << baud;
+        for (const IoAccess& access : trace) {
+            ASSERT_EQ(access, R(0x3FD, 0x00)) << "only the line status is read, nothing written";
+        }
+        busyMachine.AdvanceTime(kSecond);
+        EXPECT_EQ(port.cable.TransmittedText(), "");
+    }
 }
 
 }  // namespace
