@@ -14,9 +14,10 @@ const char kGreeting[] =
 const char kHelp[] =
     "Commands (type one and press Enter):\r\n"
     "  HELP    this list\r\n"
-    "  CHART   broadcast a surface-pressure chart: press F1 in the receiver to\r\n"
-    "          see it. It repeats until the receiver sends Ctrl-C (byte 3), as\r\n"
-    "          it does when you press a key to end the picture.\r\n"
+    "  CHART   broadcast a surface-pressure chart from its top row, a few\r\n"
+    "          seconds after the announcement: press F1 in the receiver then.\r\n"
+    "          It repeats until the receiver sends Ctrl-C (byte 3), as it does\r\n"
+    "          when you press a key to end the picture.\r\n"
     "  STATUS  the line speed and format this device hears\r\n";
 const char kUnknown[] = "Unknown command. Type HELP for the list.\r\n";
 const char kPrompt[] = "> ";
@@ -71,7 +72,7 @@ bool DemoDevice::Receive(Nanos now, uint8_t& byte) {
         lineFree_ = now + settings_.CharacterTime();
         if (text_.empty() && streaming_ && !streamClocked_) {
             streamClocked_ = true;
-            streamStart_ = lineFree_;
+            streamStart_ = lineFree_ + kChartLeadTime;
         }
         return true;
     }
@@ -139,6 +140,12 @@ void DemoDevice::RunCommand() {
 }
 
 void DemoDevice::StartChart() {
+    // Silence follows: any text sent after it would land in the picture once F1 is pressed.
+    char announcement[80];
+    std::snprintf(announcement, sizeof announcement,
+                  "Chart in %d seconds, from the top: press F1 now.\r\n",
+                  static_cast<int>(kChartLeadTime / kSecond));
+    Say(announcement);
     streaming_ = true;
     streamClocked_ = false;
     streamSent_ = 0;

@@ -1,6 +1,7 @@
 // The built-in demodulator: what a new user finds on COM1. It greets when DTR rises, echoes
-// what it hears, answers typed commands, and on CHART broadcasts a weather chart as packed
-// samples until it hears 0x03. Its characters go out one per character time at whatever
+// what it hears, answers typed commands, and on CHART announces a weather chart and, after a
+// silent lead time for the user to press F1, broadcasts it from the top as packed samples until
+// it hears 0x03. Its characters go out one per character time at whatever
 // speed and format the UART is programmed for.
 #pragma once
 #include <deque>
@@ -26,6 +27,8 @@ public:
     static constexpr unsigned kChartBytesPerSecond = 160;
     static constexpr Nanos kChartByteTime = kSecond / kChartBytesPerSecond;
     static constexpr size_t kLineLimit = 64;
+    // From the end of the announcement to the chart's first byte, as the announcement says.
+    static constexpr Nanos kChartLeadTime = 5 * kSecond;
 
 private:
     void Say(const char* text);

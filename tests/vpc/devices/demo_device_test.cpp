@@ -107,13 +107,17 @@ TEST_F(DemoDeviceTest, TextLeavesOneCharacterPerCharacterTime) {
     }
 }
 
-TEST_F(DemoDeviceTest, ChartIsBroadcastAtItsPaceUntil0x03) {
+TEST_F(DemoDeviceTest, ChartIsAnnouncedThenBroadcastFromTheTopAtItsPaceUntil0x03) {
     const ChartImage chart = DrawWeatherChart();
-    Nanos typed = now;
-    Type(device, "Chart\r", typed);
-    Heard echo = Listen(device, now, kNever, 7);
-    ASSERT_EQ(echo.text, "Chart\r\n");
-    const Nanos start = echo.times.back() + Line(12, 8, 'N', 1).CharacterTime();
+    Type(device, "Chart\r", now);
+    Heard announced = Listen(device, now, kNever, 7 + 49);
+    ASSERT_EQ(announced.text, "Chart\r\nChart in 5 seconds, from the top: press F1 now.\r\n");
+    // Nothing during the lead time: a receiver switched to the picture then sees no text.
+    const Nanos start = announced.times.back() + Line(12, 8, 'N', 1).CharacterTime() +
+                        DemoDevice::kChartLeadTime;
+    EXPECT_EQ(device.NextEvent(now), start);
+    uint8_t byte;
+    EXPECT_FALSE(device.Receive(start - 1, byte));
 
     // One full picture and the start of the next: the broadcast repeats from the top.
     Heard stream = Listen(device, now, kNever, chart.size() + 100);
@@ -129,9 +133,18 @@ TEST_F(DemoDeviceTest, ChartIsBroadcastAtItsPaceUntil0x03) {
     EXPECT_EQ(static_cast<uint8_t>(Listen(device, now, kNever, 1).text[0]), chart[100]);
     Type(device, "\x03", now);
     EXPECT_EQ(device.NextEvent(now), kNever);
-    uint8_t byte;
     EXPECT_FALSE(device.Receive(now + kSecond, byte));
     // Afterwards it is a terminal device again.
+    EXPECT_EQ(Answer("x\r"), "x\r\nUnknown command. Type HELP for the list.\r\n> ");
+}
+
+TEST_F(DemoDeviceTest, ByteThreeDuringTheLeadTimeCancelsTheChart) {
+    Type(device, "CHART\r", now);
+    Listen(device, now, kNever, 7 + 49);
+    Type(device, "\x03", now);
+    EXPECT_EQ(device.NextEvent(now), kNever);
+    uint8_t byte;
+    EXPECT_FALSE(device.Receive(now + DemoDevice::kChartLeadTime + kSecond, byte));
     EXPECT_EQ(Answer("x\r"), "x\r\nUnknown command. Type HELP for the list.\r\n> ");
 }
 
