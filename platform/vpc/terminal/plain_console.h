@@ -4,8 +4,10 @@
 
 namespace vpc {
 
-// CR and BEL are dropped, BS takes back the last character of the line, LF ends the line.
-// False when standard output refused the bytes.
+// A line ends at LF, at CR (a CR LF pair ends one line) and, as on the screen, after 80
+// characters, so that a device that never sends a line end is not held in memory. BEL is
+// dropped, BS takes back the last character of the line. False when standard output refused
+// the bytes.
 bool WritePlainConsoleByte(uint8_t code);
 // The unfinished line, at the end.
 bool FlushPlainConsole();

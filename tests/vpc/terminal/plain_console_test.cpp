@@ -23,6 +23,11 @@ protected:
     void Write(const std::string& bytes) {
         for (char c : bytes) ASSERT_TRUE(WritePlainConsoleByte(static_cast<uint8_t>(c)));
     }
+    void Clear() {
+        std::fflush(file_);
+        ASSERT_EQ(ftruncate(fileno(file_), 0), 0);
+        std::rewind(file_);
+    }
     std::string Output() {
         std::string text;
         std::rewind(file_);
@@ -42,6 +47,27 @@ TEST_F(PlainConsoleTest, LinesCarryTheGlyphsAndTheEditsButNoControlCodes) {
     EXPECT_EQ(Output(), "Name: xy\xE2\x98\xBA\n");
     EXPECT_TRUE(FlushPlainConsole());
     EXPECT_EQ(Output(), "Name: xy\xE2\x98\xBA\nunfinished");
+}
+
+// A device that ends its lines with CR alone, or never, is written out as it goes, not held.
+TEST_F(PlainConsoleTest, CrAndTheScreenWidthEndLinesToo) {
+    struct Case {
+        std::string sent, lines;
+    } cases[] = {
+        {"one\rtwo\r", "one\ntwo\n"},
+        {"crlf\r\nlfcr\n\rdouble\r\r\n", "crlf\nlfcr\ndouble\n"},
+        {"blank\r\n\r\n\n", "blank\n\n\n"},
+        {"\r\r", ""},
+        {std::string(79, 'a') + "\x82" + "b\r\n", std::string(79, 'a') + "\xC3\xA9\nb\n"},
+        {std::string(80, 'c') + "\r\n", std::string(80, 'c') + "\n\n"},
+        {std::string(170, 'd'), std::string(80, 'd') + "\n" + std::string(80, 'd') + "\n"},
+    };
+    for (const Case& c : cases) {
+        Write(c.sent);
+        EXPECT_EQ(Output(), c.lines) << c.sent;
+        ASSERT_TRUE(FlushPlainConsole());
+        Clear();
+    }
 }
 
 }  // namespace
