@@ -56,7 +56,9 @@ struct SelectionCase {
     Action action;
 };
 
-class MenuSelectionTest : public ImageMenuTest, public ::testing::WithParamInterface<SelectionCase> {};
+// The parameter's base first: behind the machine's 1 MiB its offset is more than UBSan's type
+// check accepts.
+class MenuSelectionTest : public ::testing::WithParamInterface<SelectionCase>, public ImageMenuTest {};
 
 TEST_P(MenuSelectionTest, SelectsItsActionAndShowsItsLetter) {
     static const char* const prompts[] = {"Filename to save fax as:", "Filename of fax to load:",
@@ -150,7 +152,7 @@ struct FailureCase {
     const char* message;
 };
 
-class FileFailureTest : public ImageMenuTest, public ::testing::WithParamInterface<FailureCase> {};
+class FileFailureTest : public ::testing::WithParamInterface<FailureCase>, public ImageMenuTest {};
 
 TEST_P(FileFailureTest, IsShownWithItsNumberAndTheMenuGoesOnWithThePictureKept) {
     const FailureCase& c = GetParam();

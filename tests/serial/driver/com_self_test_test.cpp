@@ -19,7 +19,9 @@ struct Variant {
 
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.what; }
 
-class SelfTestVariants : public DriverTest, public ::testing::WithParamInterface<Variant> {};
+// The parameter's base first: behind the machine's 1 MiB its offset is more than UBSan's type
+// check accepts.
+class SelfTestVariants : public ::testing::WithParamInterface<Variant>, public DriverTest {};
 
 TEST_P(SelfTestVariants, DecidesOnTheLineAndPutsEverythingBack) {
     const Variant& v = GetParam();
