@@ -10,6 +10,7 @@
 #include "platform/common/text_screen.h"
 #include "platform/hardware.h"
 #include "platform/vpc/terminal/cp437.h"
+#include "platform/vpc/terminal/screen_view.h"
 #include "platform/vpc/terminal/text_colors.h"
 
 namespace vpc {
@@ -85,12 +86,15 @@ void TextDisplay::DrawText() {
         erase();
         clearok(curscr, TRUE);
     }
-    const uint8_t* cells = machine_.Memory() + kTextMemoryAddress;
-    int rows = std::min<int>(LINES, ScreenRows);
-    int columns = std::min<int>(COLS, ScreenColumns);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const uint8_t* cell = cells + (row * ScreenColumns + column) * 2;
+    const uint8_t* memory = machine_.Memory();
+    int cursorColumn = memory[kBiosCursorAddress];
+    int cursorRow = memory[kBiosCursorAddress + 1];
+    ScreenView view = ViewHoldingCursor(LINES, COLS, cursorRow, cursorColumn);
+    const uint8_t* cells = memory + kTextMemoryAddress;
+    for (int row = 0; row < view.rows; ++row) {
+        for (int column = 0; column < view.columns; ++column) {
+            int screenRow = view.firstRow + row, screenColumn = view.firstColumn + column;
+            const uint8_t* cell = cells + (screenRow * ScreenColumns + screenColumn) * 2;
             wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), L'\0'};
             CursesStyle style = StyleOfAttribute(cell[1]);
             cchar_t shown;
@@ -98,26 +102,25 @@ void TextDisplay::DrawText() {
             mvadd_wch(row, column, &shown);
         }
     }
-    if (LINES < ScreenRows || COLS < ScreenColumns) {
-        DrawSizeWarning(LINES, COLS);
-    }
-    const uint8_t* memory = machine_.Memory();
-    int cursorColumn = memory[kBiosCursorAddress];
-    int cursorRow = memory[kBiosCursorAddress + 1];
-    bool cursorShown = cursorRow < rows && cursorColumn < columns;
+    int shownRow = cursorRow - view.firstRow, shownColumn = cursorColumn - view.firstColumn;
+    DrawViewNotice(view, shownRow);
+    bool cursorShown = shownRow >= 0 && shownRow < view.rows && shownColumn >= 0 &&
+                       shownColumn < view.columns;
     curs_set(cursorShown ? 1 : 0);
     if (cursorShown) {
-        move(cursorRow, cursorColumn);
+        move(shownRow, shownColumn);
     }
     refresh();
 }
 
-void TextDisplay::DrawSizeWarning(int rows, int columns) {
-    std::string warning = "Terminal " + std::to_string(columns) + "x" + std::to_string(rows) +
-                          ": enlarge it to 80x25 to see the whole screen";
-    warning.resize(static_cast<size_t>(std::max(columns, 0)), ' ');
+// At the top right, out of the cursor's way.
+void TextDisplay::DrawViewNotice(const ScreenView& view, int cursorRow) {
+    std::string notice = ViewNotice(view);
+    if (notice.empty() || view.rows < 2) return;
+    int row = cursorRow == 0 ? view.rows - 1 : 0;
+    int length = std::min(static_cast<int>(notice.size()), view.columns);
     attron(A_REVERSE);
-    mvaddnstr(0, 0, warning.c_str(), columns);
+    mvaddnstr(row, view.columns - length, notice.c_str(), length);
     attroff(A_REVERSE);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/terminal/picture/picture_view.h"
+#include "platform/vpc/terminal/screen_view.h"
 
 namespace vpc {
 
@@ -35,7 +36,7 @@ private:
     void DrawText();
     // False when the picture is left for later.
     bool DrawPicture(Nanos time);
-    void DrawSizeWarning(int rows, int columns);
+    void DrawViewNotice(const ScreenView& view, int cursorRow);
 
     Machine& machine_;
     int terminalFd_;

@@ -84,6 +84,39 @@ class Screen(unittest.TestCase):
             self.assertEqual(term.wait_exit(), 0)
 
 
+class SmallTerminal(unittest.TestCase):
+    def test_the_rows_around_the_cursor_stay_in_sight(self):
+        for columns, rows in [(80, 24), (80, 20), (60, 12)]:
+            with self.subTest(size=f"{columns}x{rows}"), Workspace() as ws:
+                device = ws.serial_device()
+                term = ws.terminal([PROGRAM], env={**DEMO_ONLY, "NIMBO_COM1": device.port},
+                                   columns=columns, rows=rows)
+                # Before anything scrolls, the header stands on top as far as it fits.
+                term.wait_for_text("Baud Rate")
+                if rows >= 9:
+                    self.assertTrue(term.screen()[0].startswith("NIMBO Reciever"), term.text())
+                device.write(b"".join(b"line %02d\r\n" % n for n in range(1, 31)) + b"> ")
+                term.wait_for_text("line 30")
+                term.type_text("abc")
+                device.expect(b"abc")
+                device.write(b"abc")
+                # The prompt and the typing are on the terminal's last row, the cursor after them.
+                term.wait_for(lambda screen: screen[rows - 1].startswith("> abc"),
+                              what="the prompt row")
+                screen = term.screen()
+                self.assertTrue(screen[rows - 2].startswith("line 30"), term.text())
+                cursor = term._tmux("display-message", "-p", "-t", "main",
+                                    "#{cursor_x} #{cursor_y}").stdout.split()
+                self.assertEqual(cursor, ["5", str(rows - 1)])
+                # A short notice says which part of the screen is shown, on the top row.
+                first = 25 - rows + 1
+                self.assertTrue(screen[0].endswith(f"rows {first}-25/25" +
+                                                   ("" if columns == 80 else f", cols 1-{columns}/80")),
+                                term.text())
+                term.send_keys("Escape")
+                self.assertEqual(term.wait_exit(), 0)
+
+
 class PlainOutput(unittest.TestCase):
     def test_piped_output_is_plain_lines_and_keys_still_come_from_the_terminal(self):
         with Workspace() as ws:
