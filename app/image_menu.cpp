@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "app/image_menu.h"
 
 #include "app/image_file.h"
@@ -134,7 +135,7 @@ void PromptLoad() {
 
 void ImageMenu() {
     ClearTextWindow();
-    SetTextWindow(1, 1, 80, 25);
+    SetTextWindow(1, 1, TextColumns, TextRows);
     uint8_t selection;
     do {
         DrawMenu();

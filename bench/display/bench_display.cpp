@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/pc/screens.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
 #include "platform/vpc/machine/machine.h"
@@ -14,13 +15,12 @@
 
 namespace {
 
-const int kPictureBytes = 38400;
 // What arrives between two redraws at 160 bytes a second, ten redraws a second.
 const int kBytesPerRedraw = 16;
 
 // Something like a weather chart: lines and blotches rather than one flat colour.
 std::vector<uint8_t> ChartLikePicture() {
-    std::vector<uint8_t> picture(kPictureBytes);
+    std::vector<uint8_t> picture(PictureBytes);
     for (int row = 0; row < 480; ++row) {
         for (int column = 0; column < 80; ++column) {
             bool land = (row / 40 + column / 7) % 3 == 0;
@@ -47,10 +47,10 @@ void Redraw(benchmark::State& state, vpc::PictureMode mode) {
     int next = 0;
     for (auto _ : state) {
         if (change == kReception) {
-            for (int k = 0; k < kBytesPerRedraw; ++k, ++next) picture[next % kPictureBytes] ^= 0x5A;
+            for (int k = 0; k < kBytesPerRedraw; ++k, ++next) picture[next % PictureBytes] ^= 0x5A;
         } else if (change == kScroll) {
-            std::memmove(picture.data(), picture.data() + 80, kPictureBytes - 80);
-            for (int k = 0; k < 80; ++k) picture[kPictureBytes - 80 + k] = static_cast<uint8_t>(next++);
+            std::memmove(picture.data(), picture.data() + 80, PictureBytes - 80);
+            for (int k = 0; k < 80; ++k) picture[PictureBytes - 80 + k] = static_cast<uint8_t>(next++);
         } else {
             view.Forget();
         }

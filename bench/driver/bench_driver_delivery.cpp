@@ -2,6 +2,7 @@
 // handler's ring store and end of interrupt, and ComRead taking it out.
 #include <benchmark/benchmark.h>
 
+#include "platform/pc/com_ports.h"
 #include "platform/hardware.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/machine/uart8250.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr uint16_t kBase = 0x3F8;
+constexpr uint16_t kBase = Com1Base;
 constexpr uint16_t kRing = 65534;
 
 struct OpenPort {

@@ -1,12 +1,18 @@
 // nimbo-polled's serial operations: the polled UART on PortNumber at BaudRate.
 #include "app/receiver_state.h"
 #include "app/serial_operations.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
 #include "serial/polled/polled_uart.h"
 
 void SerialStart() {}
 
 bool SerialOpen() {
-    return PolledOpen(PortNumber, BaudRate);
+    if (PolledOpen(PortNumber, BaudRate)) return true;
+    WriteConsoleText("Some error....");
+    EndConsoleLine();
+    CheckIoError();
+    return false;
 }
 
 bool SerialReceive(uint8_t& value) {

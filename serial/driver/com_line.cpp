@@ -29,23 +29,23 @@ void ComSetLine(uint8_t index, bool save) {
     const uint8_t high = static_cast<uint8_t>((divisor >> 8) & 0xFF);
 
     if (save) {
-        port.SavedLcr = PortRead(base + ComRegLcr);
+        port.SavedLcr = PortRead(base + UartLcr);
     }
     // A receive interrupt inside this window would take the divisor latch for a received byte.
     DisableInterrupts();
-    PortWrite(base + ComRegLcr, ComLcrDivisorLatch);
+    PortWrite(base + UartLcr, UartLcrDivisorLatch);
     if (save) {
-        port.SavedDll = PortRead(base + ComRegData);
+        port.SavedDll = PortRead(base + UartData);
     }
-    PortWrite(base + ComRegData, low);
+    PortWrite(base + UartData, low);
     if (save) {
-        port.SavedDlm = PortRead(base + ComRegIer);
+        port.SavedDlm = PortRead(base + UartIer);
     }
-    PortWrite(base + ComRegIer, high);
-    PortWrite(base + ComRegLcr, lineControl);
+    PortWrite(base + UartIer, high);
+    PortWrite(base + UartLcr, lineControl);
     EnableInterrupts();
     if (save) {
-        port.SavedMsr = PortRead(base + ComRegMsr);
+        port.SavedMsr = PortRead(base + UartMsr);
     }
 }
 
@@ -58,8 +58,8 @@ void ComReset(uint8_t index) {
     port.RxHead = 1;
     port.RxTail = 1;
     ComSetLine(index, false);
-    PortRead(port.BaseAddress + ComRegData);
-    PortRead(port.BaseAddress + ComRegLsr);
+    PortRead(port.BaseAddress + UartData);
+    PortRead(port.BaseAddress + UartLsr);
 }
 
 void ComFlush(uint8_t index) {

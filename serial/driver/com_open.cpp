@@ -43,18 +43,18 @@ static bool EntryRequestAcceptable(uint8_t index, uint16_t base, int32_t baud) {
 static void InstallReceivePath(uint8_t index) {
     ComPortRecord& port = ComPorts[index];
     const uint16_t base = port.BaseAddress;
-    const uint8_t vector = static_cast<uint8_t>(ComFirstIrqVector + port.IrqLine);
+    const uint8_t vector = static_cast<uint8_t>(PicVectorBase + port.IrqLine);
     port.RxBuffer = AllocateBlock(port.RxBufferSize);
     port.SavedVector = GetInterruptVector(vector);
     const FarPointer handler = InterruptHandlerAddress(ComReceiveHandler(index));
-    port.SavedIer = PortRead(base + ComRegIer);
-    port.SavedMcr = PortRead(base + ComRegMcr);
-    port.SavedIrqMask = static_cast<uint8_t>(PortRead(ComPicMask) | ~LineBit(port.IrqLine));
+    port.SavedIer = PortRead(base + UartIer);
+    port.SavedMcr = PortRead(base + UartMcr);
+    port.SavedIrqMask = static_cast<uint8_t>(PortRead(PicMaskPort) | ~LineBit(port.IrqLine));
     DisableInterrupts();
     SetInterruptVector(vector, handler);
-    PortWrite(base + ComRegMcr, ComMcrOut2);
-    PortWrite(base + ComRegIer, ComIerReceivedData);
-    PortWrite(ComPicMask, static_cast<uint8_t>(PortRead(ComPicMask) & ~LineBit(port.IrqLine)));
+    PortWrite(base + UartMcr, UartMcrOut2);
+    PortWrite(base + UartIer, UartIerReceived);
+    PortWrite(PicMaskPort, static_cast<uint8_t>(PortRead(PicMaskPort) & ~LineBit(port.IrqLine)));
     EnableInterrupts();
 }
 
@@ -95,9 +95,9 @@ bool ComOpen(uint8_t index, uint16_t base, uint8_t irq, int32_t baud, char parit
         ComError = reason;
         result = false;
     }
-    PortRead(base + ComRegData);
-    PortRead(base + ComRegLsr);
-    PortWrite(base + ComRegMcr, static_cast<uint8_t>(PortRead(base + ComRegMcr) | ComMcrDtr));
+    PortRead(base + UartData);
+    PortRead(base + UartLsr);
+    PortWrite(base + UartMcr, static_cast<uint8_t>(PortRead(base + UartMcr) | UartMcrDtr));
     return result;
 }
 
@@ -105,10 +105,10 @@ static void RemoveReceivePath(ComPortRecord& port) {
     const uint16_t base = port.BaseAddress;
     const uint8_t line = LineBit(port.IrqLine);
     DisableInterrupts();
-    PortWrite(ComPicMask, static_cast<uint8_t>(PortRead(ComPicMask) | (port.SavedIrqMask & line)));
-    PortWrite(base + ComRegMcr, port.SavedMcr);
-    PortWrite(base + ComRegIer, port.SavedIer);
-    SetInterruptVector(static_cast<uint8_t>(ComFirstIrqVector + port.IrqLine), port.SavedVector);
+    PortWrite(PicMaskPort, static_cast<uint8_t>(PortRead(PicMaskPort) | (port.SavedIrqMask & line)));
+    PortWrite(base + UartMcr, port.SavedMcr);
+    PortWrite(base + UartIer, port.SavedIer);
+    SetInterruptVector(static_cast<uint8_t>(PicVectorBase + port.IrqLine), port.SavedVector);
     EnableInterrupts();
     // Only now can no handler write into it any more.
     ReleaseBlock(port.RxBuffer, port.RxBufferSize);
@@ -125,9 +125,9 @@ void ComClose(uint8_t index) {
         RemoveReceivePath(port);
     }
     const uint16_t base = port.BaseAddress;
-    PortWrite(base + ComRegLcr, ComLcrDivisorLatch);
-    PortWrite(base + ComRegData, port.SavedDll);
-    PortWrite(base + ComRegIer, port.SavedDlm);
-    PortWrite(base + ComRegLcr, port.SavedLcr);
-    PortWrite(base + ComRegMsr, port.SavedMsr);
+    PortWrite(base + UartLcr, UartLcrDivisorLatch);
+    PortWrite(base + UartData, port.SavedDll);
+    PortWrite(base + UartIer, port.SavedDlm);
+    PortWrite(base + UartLcr, port.SavedLcr);
+    PortWrite(base + UartMsr, port.SavedMsr);
 }

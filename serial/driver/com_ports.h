@@ -1,5 +1,7 @@
 // The driver's port table, its globals and status codes, and the registers it drives.
 #pragma once
+#include "platform/pc/pic.h"
+#include "platform/pc/uart.h"
 #include "platform/runtime.h"
 #include "platform/types.h"
 
@@ -44,30 +46,6 @@ extern int16_t ComError;
 extern bool ComTestOnOpen;
 extern ExitHandler ComSavedExitHandler;
 extern uint8_t ComSavedPicMask;
-
-// UART registers by offset from the base. IIR/FCR (+2) is never touched, so FIFOs stay as found.
-const uint16_t ComRegData = 0;  // RBR / THR; DLL with the divisor latch on
-const uint16_t ComRegIer = 1;   // DLM with the divisor latch on
-const uint16_t ComRegLcr = 3;
-const uint16_t ComRegMcr = 4;
-const uint16_t ComRegLsr = 5;
-const uint16_t ComRegMsr = 6;
-
-const uint8_t ComLcrDivisorLatch = 0x80;
-const uint8_t ComMcrDtr = 0x01;
-const uint8_t ComMcrOut2 = 0x08;
-const uint8_t ComMcrLoopback = 0x10;
-const uint8_t ComLsrDataReady = 0x01;
-const uint8_t ComLsrTransmitterEmpty = 0x20;
-const uint8_t ComMsrCts = 0x10;
-const uint8_t ComIerReceivedData = 0x01;
-
-// The first 8259: command and mask ports, and the commands the driver sends.
-const uint16_t ComPicCommand = 0x20;
-const uint16_t ComPicMask = 0x21;
-const uint8_t ComPicEndOfInterrupt = 0x20;
-const uint8_t ComPicIrq7Lowest = 0xC7;
-const uint8_t ComFirstIrqVector = 0x08;
 
 // Every bounded wait of the driver counts down from here.
 const uint16_t ComCountdown = 0x7FFF;

@@ -11,14 +11,14 @@ static uint16_t NextSlot(uint16_t slot, uint16_t size) {
 // One byte per interrupt. A full ring keeps what it holds: the new byte is dropped, since
 // moving the head onto the tail would make every unread byte look read.
 static inline void ReceiveOneByte(ComPortRecord& port) {
-    const uint8_t value = PortRead(port.BaseAddress + ComRegData);
+    const uint8_t value = PortRead(port.BaseAddress + UartData);
     const uint16_t head = port.RxHead;
     const uint16_t next = NextSlot(head, port.RxBufferSize);
     if (next != port.RxTail) {
         FarPokeByte(port.RxBuffer, static_cast<uint16_t>(head - 1), value);
         port.RxHead = next;
     }
-    PortWrite(ComPicCommand, ComPicEndOfInterrupt);
+    PortWrite(PicCommandPort, PicEndOfInterrupt);
 }
 
 INTERRUPT_HANDLER(ComIsr0) { ReceiveOneByte(ComPorts[0]); }

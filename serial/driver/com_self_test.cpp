@@ -12,9 +12,9 @@ static bool DataComesBack(uint16_t base, uint8_t testByte) {
     // A UART that keeps its IRQ connected in loopback would let the receive handler take
     // the byte before the test reads it.
     DisableInterrupts();
-    PortWrite(base + ComRegData, testByte);
-    const bool arrived = ComAwaitBit(base + ComRegLsr, ComLsrDataReady);
-    const uint8_t received = arrived ? PortRead(base + ComRegData) : 0;
+    PortWrite(base + UartData, testByte);
+    const bool arrived = ComAwaitBit(base + UartLsr, UartLsrDataReady);
+    const uint8_t received = arrived ? PortRead(base + UartData) : 0;
     EnableInterrupts();
     if (!arrived) {
         ComError = ComErrTimeout;
@@ -32,13 +32,13 @@ static bool InterruptReachesHandler(ComPortRecord& port, uint8_t savedIer) {
     const uint16_t base = port.BaseAddress;
     uint16_t remaining = ComCountdown;
     port.RxTail = port.RxHead;
-    PortWrite(base + ComRegIer, TestIer);
-    PortWrite(base + ComRegMcr, ComMcrOut2);
-    PortWrite(base + ComRegMsr, static_cast<uint8_t>(PortRead(base + ComRegMsr) | MsrDeltaCts));
+    PortWrite(base + UartIer, TestIer);
+    PortWrite(base + UartMcr, UartMcrOut2);
+    PortWrite(base + UartMsr, static_cast<uint8_t>(PortRead(base + UartMsr) | MsrDeltaCts));
     while (port.RxHead == port.RxTail && remaining != 0) {
         --remaining;
     }
-    PortWrite(base + ComRegIer, savedIer);
+    PortWrite(base + UartIer, savedIer);
     if (port.RxHead != port.RxTail) {
         return true;
     }
@@ -61,14 +61,14 @@ bool ComLoopbackTest(uint8_t index) {
     const uint16_t base = port.BaseAddress;
     const uint16_t savedHead = port.RxHead;
     const uint16_t savedTail = port.RxTail;
-    const uint8_t savedIer = PortRead(base + ComRegIer);
-    const uint8_t savedMcr = PortRead(base + ComRegMcr);
-    const uint8_t savedLsr = PortRead(base + ComRegLsr);
-    const uint8_t savedMsr = PortRead(base + ComRegMsr);
+    const uint8_t savedIer = PortRead(base + UartIer);
+    const uint8_t savedMcr = PortRead(base + UartMcr);
+    const uint8_t savedLsr = PortRead(base + UartLsr);
+    const uint8_t savedMsr = PortRead(base + UartMsr);
 
-    PortWrite(base + ComRegLsr, 0x00);
-    PortWrite(base + ComRegMcr, static_cast<uint8_t>(PortRead(base + ComRegMcr) | ComMcrLoopback));
-    const uint8_t testByte = PortRead(base + ComRegData);
+    PortWrite(base + UartLsr, 0x00);
+    PortWrite(base + UartMcr, static_cast<uint8_t>(PortRead(base + UartMcr) | UartMcrLoopback));
+    const uint8_t testByte = PortRead(base + UartData);
     port.RxTail = port.RxHead;
 
     bool result = false;
@@ -76,11 +76,11 @@ bool ComLoopbackTest(uint8_t index) {
         result = port.IrqLine > 7 || InterruptReachesHandler(port, savedIer);
     }
 
-    PortWrite(base + ComRegMcr, savedMcr);
-    PortWrite(base + ComRegLsr, savedLsr);
-    PortWrite(base + ComRegMsr, savedMsr);
+    PortWrite(base + UartMcr, savedMcr);
+    PortWrite(base + UartLsr, savedLsr);
+    PortWrite(base + UartMsr, savedMsr);
     SettleDelay();
-    PortRead(base + ComRegData);
+    PortRead(base + UartData);
     port.RxHead = savedHead;
     port.RxTail = savedTail;
     return result;

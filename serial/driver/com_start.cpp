@@ -10,7 +10,7 @@ void ComInit() {
     for (uint8_t i = 0; i < ComPortCount; ++i) {
         ComPorts[i].IsOpen = false;
     }
-    ComSavedPicMask = PortRead(ComPicMask);
+    ComSavedPicMask = PortRead(PicMaskPort);
 }
 
 void ComExitHandler() {
@@ -18,8 +18,8 @@ void ComExitHandler() {
         ComClose(i);
     }
     DisableInterrupts();
-    PortWrite(ComPicMask, ComSavedPicMask);
-    PortWrite(ComPicCommand, ComPicIrq7Lowest);
+    PortWrite(PicMaskPort, ComSavedPicMask);
+    PortWrite(PicCommandPort, PicIrq7Lowest);
     EnableInterrupts();
     ExitHandlerHook = ComSavedExitHandler;
 }

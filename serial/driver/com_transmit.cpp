@@ -12,15 +12,15 @@ bool ComWrite(uint8_t index, uint8_t value) {
     }
     const ComPortRecord& port = *entry;
     const uint16_t base = port.BaseAddress;
-    while ((PortRead(base + ComRegLsr) & ComLsrTransmitterEmpty) == 0) {
+    while ((PortRead(base + UartLsr) & UartLsrTransmitEmpty) == 0) {
     }
     if (port.CtsHandshake) {
-        PortWrite(base + ComRegMcr, HandshakeMcr);
-        if (!ComAwaitBit(base + ComRegMsr, ComMsrCts)) {
+        PortWrite(base + UartMcr, HandshakeMcr);
+        if (!ComAwaitBit(base + UartMsr, UartMsrCts)) {
             ComError = ComErrTimeout;
             return false;
         }
     }
-    PortWrite(base + ComRegData, value);
+    PortWrite(base + UartData, value);
     return true;
 }

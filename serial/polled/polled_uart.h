@@ -6,9 +6,9 @@
 // I/O base of the UART in use; 0 until PolledOpen has chosen one.
 extern uint16_t PolledPortBase;
 
-// Port 1 to 8 at `baud` (divisor 115200 / baud), 8N1, DTR and RTS on, interrupts off.
-// False, after the line "Some error....", for a port outside 1..8, baud 0 (no I/O at all)
-// or an MCR that does not read back DTR and RTS.
+// Port 1 to 8 at `baud` (divisor UartClockRate / baud), 8N1, DTR and RTS on, interrupts off.
+// False for a port outside 1..8, baud 0 (no I/O at all) or an MCR that does not read back DTR
+// and RTS.
 bool PolledOpen(uint16_t port, int32_t baud);
 // One look at the line status: true with the received byte, else false and 0.
 bool PolledReceive(uint8_t& value);

@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "tools/nimbo-convert/image_formats.h"
 
 #include <cctype>
@@ -28,9 +29,9 @@ bool ReadPictureFile(const std::string& path, BilevelImage* image, std::string* 
         *error = std::strerror(errno);
         return false;
     }
-    *image = MakeBilevelImage(kPictureWidth, kPictureHeight, false);
+    *image = MakeBilevelImage(PictureWidth, PictureHeight, false);
     // One byte more than a picture holds tells a longer file from an exact one.
-    std::vector<uint8_t> bytes(kPictureFileSize + 1);
+    std::vector<uint8_t> bytes(PictureBytes + 1);
     size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
@@ -38,8 +39,8 @@ bool ReadPictureFile(const std::string& path, BilevelImage* image, std::string* 
         *error = std::strerror(errno);
         return false;
     }
-    if (count != static_cast<size_t>(kPictureFileSize)) {
-        *error = count > static_cast<size_t>(kPictureFileSize)
+    if (count != static_cast<size_t>(PictureBytes)) {
+        *error = count > static_cast<size_t>(PictureBytes)
                      ? "a picture file is exactly 38400 bytes; this one is longer"
                      : "a picture file is exactly 38400 bytes; this one has " +
                            std::to_string(count);
@@ -84,8 +85,8 @@ bool ReadImage(const std::string& path, ImageFormat format, BilevelImage* image,
     switch (format) {
         case ImageFormat::Picture: return ReadPictureFile(path, image, error);
         case ImageFormat::Png:
-            return ReadPngThresholded(path, kPictureWidth, kPictureHeight, image, error);
-        case ImageFormat::Pbm: return ReadPbm(path, kPictureWidth, kPictureHeight, image, error);
+            return ReadPngThresholded(path, PictureWidth, PictureHeight, image, error);
+        case ImageFormat::Pbm: return ReadPbm(path, PictureWidth, PictureHeight, image, error);
     }
     return false;
 }

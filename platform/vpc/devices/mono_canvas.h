@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc/screens.h"
+
 namespace vpc {
 
-constexpr int kCanvasWidth = 640;
-constexpr int kCanvasHeight = 480;
-using PackedPicture = std::array<uint8_t, kCanvasWidth / 8 * kCanvasHeight>;
+using PackedPicture = std::array<uint8_t, PictureBytes>;
 
 class MonoCanvas {
 public:

@@ -17,7 +17,7 @@ constexpr uint16_t kBiosIret = 0xFF53;  // where a PC BIOS keeps its dummy inter
 constexpr uint16_t kFirstHandlerOffset = 0x1000;
 constexpr uint16_t kHandlerSpacing = 4;
 constexpr uint16_t kHandlerOffsetLimit = 0xF000;
-constexpr uint16_t kConventionalEnd = 0xA000;
+constexpr uint16_t kConventionalEnd = VgaSegment;
 
 // Shared by every machine, so that an address names the same function in each of them.
 std::vector<HostHandler>& HandlerRegistry() {
@@ -49,8 +49,8 @@ Machine::Machine(const MachineOptions& options) : impl_(std::make_unique<Impl>()
     for (int vector = 0; vector < 256; ++vector) {
         SetVector(static_cast<uint8_t>(vector), uint32_t{kBiosSegment} << 16 | kBiosIret);
     }
-    impl_->portOwner[Pic8259::kCommandPort] = kPortOwnerPic;
-    impl_->portOwner[Pic8259::kMaskPort] = kPortOwnerPic;
+    impl_->portOwner[PicCommandPort] = kPortOwnerPic;
+    impl_->portOwner[PicMaskPort] = kPortOwnerPic;
     SetVideoMode(0x03);
 }
 
@@ -87,8 +87,8 @@ uint8_t Machine::BusRead(uint16_t port) {
     uint8_t offset = static_cast<uint8_t>(port - uart.Options().base);
     uint8_t value = uart.Read(offset);
     // Only reads of RBR, IIR, LSR and MSR clear an interrupt source.
-    if (offset == uart::kData || offset == uart::kIir || offset == uart::kLsr ||
-        offset == uart::kMsr) {
+    if (offset == UartData || offset == UartIir || offset == UartLsr ||
+        offset == UartMsr) {
         UpdateIrqLines();
     }
     return value;

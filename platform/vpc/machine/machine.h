@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/pc/com_ports.h"
+#include "platform/pc/screens.h"
 #include "platform/vpc/machine/host_peripheral.h"
 #include "platform/vpc/devices/serial_cable.h"
 #include "platform/vpc/machine/time.h"
@@ -27,13 +29,13 @@ struct IoAccess {
 };
 
 // Where a PC keeps its screens, as linear addresses.
-constexpr uint32_t kVgaMemoryAddress = 0xA0000;   // mode 12h
-constexpr uint32_t kTextMemoryAddress = 0xB8000;  // mode 3: character, attribute
-constexpr uint32_t kBiosCursorAddress = 0x450;    // column, row of page 0
+constexpr uint32_t kVgaMemoryAddress = uint32_t{VgaSegment} * 16;
+constexpr uint32_t kTextMemoryAddress = uint32_t{TextSegment} * 16;
+constexpr uint32_t kBiosCursorAddress = uint32_t{BiosDataSegment} * 16 + BiosCursorOffset;
 
 // How a UART is built and wired; the defaults are a plain 16450 on a PC serial board.
 struct UartOptions {
-    uint16_t base = 0x3F8;
+    uint16_t base = Com1Base;
     uint8_t irqLine = 4;
     bool msrWritable = true;          // writing MSR delta bits raises a modem-status interrupt
     bool irqInLoopback = false;       // keeps its IRQ connected in loopback (DOSBox, some chips)

@@ -7,7 +7,7 @@ constexpr uint8_t kInitCommand = 0x10;   // ICW1
 constexpr uint8_t kOcw3 = 0x08;
 constexpr uint8_t kOcw3ReadRegister = 0x02;  // RR: bit 0 (RIS) then chooses ISR over IRR
 constexpr uint8_t kOcw3ReadIsr = 0x01;
-constexpr uint8_t kNonSpecificEoi = 0x20;
+constexpr uint8_t kNonSpecificEoi = PicEndOfInterrupt;
 constexpr uint8_t kSpecificEoi = 0x60;
 constexpr uint8_t kRotateOnNonSpecificEoi = 0xA0;
 constexpr uint8_t kSetPriority = 0xC0;
@@ -15,12 +15,12 @@ constexpr uint8_t kRotateOnSpecificEoi = 0xE0;
 }  // namespace
 
 uint8_t Pic8259::Read(uint16_t port) const {
-    if (port == kMaskPort) return imr_;
+    if (port == PicMaskPort) return imr_;
     return readIsr_ ? isr_ : irr_;
 }
 
 void Pic8259::Write(uint16_t port, uint8_t value) {
-    if (port == kMaskPort) {
+    if (port == PicMaskPort) {
         imr_ = value;
         return;
     }
@@ -98,7 +98,7 @@ uint8_t Pic8259::Acknowledge(int line) {
     uint8_t bit = static_cast<uint8_t>(1u << line);
     irr_ &= static_cast<uint8_t>(~bit);
     isr_ |= bit;
-    return static_cast<uint8_t>(kVectorBase + line);
+    return static_cast<uint8_t>(PicVectorBase + line);
 }
 
 }  // namespace vpc

@@ -1,16 +1,15 @@
 // The 8259 interrupt controller as a PC BIOS leaves it initialised: vector base 08h,
-// edge-triggered inputs, fixed priority (IRQ0 highest), normal end-of-interrupt.
+// edge-triggered inputs, IRQ0 highest until the priority command or a rotating EOI turns the
+// order; non-specific, specific and rotating EOIs; OCW3 chooses whether port 20h reads IRR or ISR.
 #pragma once
 #include <cstdint>
+
+#include "platform/pc/pic.h"
 
 namespace vpc {
 
 class Pic8259 {
 public:
-    static constexpr uint16_t kCommandPort = 0x20;
-    static constexpr uint16_t kMaskPort = 0x21;
-    static constexpr uint8_t kVectorBase = 0x08;
-
     // Ports 20h (IRR, or ISR after OCW3 0Bh) and 21h (IMR).
     uint8_t Read(uint16_t port) const;
     void Write(uint16_t port, uint8_t value);

@@ -1,10 +1,11 @@
 #include "platform/vpc/machine/uart8250.h"
 
+#include "platform/pc/com_ports.h"
+
 #include <algorithm>
 
 namespace vpc {
 
-using namespace uart;
 
 namespace {
 
@@ -26,16 +27,14 @@ bool SameLine(const LineSettings& a, const LineSettings& b) {
 }  // namespace
 
 UartOptions StandardComPort(int number) {
-    static const uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-    static const uint8_t kLines[] = {4, 3, 4, 3};
     UartOptions options;
-    if (number < 1 || number > 4) {
+    if (number < 1 || number > StandardComPortCount) {
         options.base = 0;
         options.irqLine = 0xFF;  // not wired to the PIC
         return options;
     }
-    options.base = kBases[number - 1];
-    options.irqLine = kLines[number - 1];
+    options.base = StandardComBases[number - 1];
+    options.irqLine = StandardComIrqs[number - 1];
     return options;
 }
 
@@ -64,23 +63,23 @@ LineSettings Uart8250::Line() const {
 
 uint8_t Uart8250::Lsr() const {
     uint8_t lsr = lineErrors_;
-    if (dataReady_) lsr |= kLsrDataReady;
-    if (!thrFull_) lsr |= kLsrTransmitEmpty;
-    if (!thrFull_ && !transmitting_) lsr |= kLsrIdle;
+    if (dataReady_) lsr |= UartLsrDataReady;
+    if (!thrFull_) lsr |= UartLsrTransmitEmpty;
+    if (!thrFull_ && !transmitting_) lsr |= UartLsrIdle;
     return lsr;
 }
 
 uint8_t Uart8250::Iir() const {
-    if ((ier_ & kIerLineStatus) && lineErrors_) return kIirLineStatus;
-    if ((ier_ & kIerReceived) && dataReady_) return kIirReceived;
-    if ((ier_ & kIerTransmitEmpty) && thrEmptyPending_) return kIirTransmitEmpty;
-    if ((ier_ & kIerModemStatus) && msrDeltas_) return kIirModemStatus;
-    return kIirNone;
+    if ((ier_ & UartIerLineStatus) && lineErrors_) return UartIirLineStatus;
+    if ((ier_ & UartIerReceived) && dataReady_) return UartIirReceived;
+    if ((ier_ & UartIerTransmitEmpty) && thrEmptyPending_) return UartIirTransmitEmpty;
+    if ((ier_ & UartIerModemStatus) && msrDeltas_) return UartIirModemStatus;
+    return UartIirNone;
 }
 
 bool Uart8250::IrqOutput() const {
     // On PC serial boards OUT2 enables the IRQ driver; loopback takes the OUT2 pin low too.
-    bool out2 = (mcr_ & kMcrOut2) && (!Loopback() || options_.irqInLoopback);
+    bool out2 = (mcr_ & UartMcrOut2) && (!Loopback() || options_.irqInLoopback);
     return out2 && InterruptPending();
 }
 
@@ -93,30 +92,30 @@ bool Uart8250::TakeActivity() {
 bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }
 
 uint8_t Uart8250::Read(uint8_t offset) {
-    bool latch = lcr_ & kLcrDivisorLatch;
+    bool latch = lcr_ & UartLcrDivisorLatch;
     switch (offset) {
-        case kData:
+        case UartData:
             if (latch) return dll_;
             if (dataReady_) activity_ = true;
             dataReady_ = false;
             return rbr_;
-        case kIer:
+        case UartIer:
             return latch ? dlm_ : ier_;
-        case kIir: {
+        case UartIir: {
             uint8_t iir = Iir();
-            if (iir == kIirTransmitEmpty) thrEmptyPending_ = false;
+            if (iir == UartIirTransmitEmpty) thrEmptyPending_ = false;
             return iir;
         }
-        case kLcr:
+        case UartLcr:
             return lcr_;
-        case kMcr:
+        case UartMcr:
             return mcr_;
-        case kLsr: {
+        case UartLsr: {
             uint8_t lsr = Lsr();
             lineErrors_ = 0;
             return lsr;
         }
-        case kMsr: {
+        case UartMsr: {
             uint8_t msr = Msr();
             msrDeltas_ = 0;
             return msr;
@@ -127,36 +126,36 @@ uint8_t Uart8250::Read(uint8_t offset) {
 }
 
 void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
-    bool latch = lcr_ & kLcrDivisorLatch;
+    bool latch = lcr_ & UartLcrDivisorLatch;
     switch (offset) {
-        case kData:
+        case UartData:
             if (latch) dll_ = value;
             else WriteThr(value, now);
             break;
-        case kIer:
+        case UartIer:
             if (latch) {
                 dlm_ = value;
                 break;
             }
             ier_ = value & 0x0F;
             // Enabling the transmitter interrupt with THR empty raises it at once.
-            if ((ier_ & kIerTransmitEmpty) && !thrFull_) thrEmptyPending_ = true;
+            if ((ier_ & UartIerTransmitEmpty) && !thrFull_) thrEmptyPending_ = true;
             break;
-        case kIir:
+        case UartIir:
             break;  // no FIFO control on a 16450
-        case kLcr:
+        case UartLcr:
             WriteLcr(value);
             break;
-        case kMcr:
+        case UartMcr:
             WriteMcr(value, now);
             break;
-        case kLsr:
+        case UartLsr:
             // Test writes: data ready and the error bits; the transmitter bits follow the hardware.
-            dataReady_ = value & kLsrDataReady;
-            lineErrors_ = value & kLsrErrors;
+            dataReady_ = value & UartLsrDataReady;
+            lineErrors_ = value & UartLsrErrors;
             break;
-        case kMsr:
-            if (options_.msrWritable) msrDeltas_ = value & kMsrDeltas;
+        case UartMsr:
+            if (options_.msrWritable) msrDeltas_ = value & UartMsrDeltas;
             break;
         default:
             scratch_ = value;
@@ -194,7 +193,7 @@ void Uart8250::FinishTransmit(Nanos at) {
 void Uart8250::WriteLcr(uint8_t value) {
     lcr_ = value;
     // The divisor is reported once programming ends, not at every step of it.
-    if (!(lcr_ & kLcrDivisorLatch)) ReportLine();
+    if (!(lcr_ & UartLcrDivisorLatch)) ReportLine();
 }
 
 void Uart8250::WriteMcr(uint8_t value, Nanos now) {
@@ -217,8 +216,8 @@ void Uart8250::ReportLine() {
 }
 
 void Uart8250::ReportModemOutputs() {
-    bool dtr = !Loopback() && (mcr_ & kMcrDtr);
-    bool rts = !Loopback() && (mcr_ & kMcrRts);
+    bool dtr = !Loopback() && (mcr_ & UartMcrDtr);
+    bool rts = !Loopback() && (mcr_ & UartMcrRts);
     if (dtr == reportedDtr_ && rts == reportedRts_) return;
     reportedDtr_ = dtr;
     reportedRts_ = rts;
@@ -238,7 +237,7 @@ void Uart8250::StartReceive(Nanos now) {
 }
 
 void Uart8250::DeliverReceived(uint8_t byte) {
-    if (dataReady_) lineErrors_ |= kLsrOverrun;
+    if (dataReady_) lineErrors_ |= UartLsrOverrun;
     rbr_ = byte;
     dataReady_ = true;
     activity_ = true;
@@ -273,20 +272,20 @@ Nanos Uart8250::NextEvent(Nanos now) const {
 void Uart8250::UpdateModemInputs(Nanos now) {
     ModemInputs in;
     if (Loopback()) {
-        in.cts = mcr_ & kMcrRts;
-        in.dsr = mcr_ & kMcrDtr;
-        in.ri = mcr_ & kMcrOut1;
-        in.dcd = mcr_ & kMcrOut2;
+        in.cts = mcr_ & UartMcrRts;
+        in.dsr = mcr_ & UartMcrDtr;
+        in.ri = mcr_ & UartMcrOut1;
+        in.dcd = mcr_ & UartMcrOut2;
     } else {
         in = cable_->Inputs(now);
     }
-    uint8_t inputs = static_cast<uint8_t>((in.cts ? kMsrCts : 0) | (in.dsr ? kMsrDsr : 0) |
-                                          (in.ri ? kMsrRi : 0) | (in.dcd ? kMsrDcd : 0));
+    uint8_t inputs = static_cast<uint8_t>((in.cts ? UartMsrCts : 0) | (in.dsr ? UartMsrDsr : 0) |
+                                          (in.ri ? UartMsrRi : 0) | (in.dcd ? UartMsrDcd : 0));
     uint8_t changed = inputs ^ msrInputs_;
-    if (changed & kMsrCts) msrDeltas_ |= kMsrDeltaCts;
-    if (changed & kMsrDsr) msrDeltas_ |= kMsrDeltaDsr;
-    if ((changed & kMsrRi) && !(inputs & kMsrRi)) msrDeltas_ |= kMsrTrailingRi;
-    if (changed & kMsrDcd) msrDeltas_ |= kMsrDeltaDcd;
+    if (changed & UartMsrCts) msrDeltas_ |= UartMsrDeltaCts;
+    if (changed & UartMsrDsr) msrDeltas_ |= UartMsrDeltaDsr;
+    if ((changed & UartMsrRi) && !(inputs & UartMsrRi)) msrDeltas_ |= UartMsrTrailingRi;
+    if (changed & UartMsrDcd) msrDeltas_ |= UartMsrDeltaDcd;
     msrInputs_ = inputs;
 }
 

@@ -4,35 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/pc/uart.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/devices/serial_cable.h"
 
 namespace vpc {
-
-namespace uart {
-// Register offsets from the base.
-constexpr uint8_t kData = 0;  // RBR / THR, DLL while LCR bit 7 is set
-constexpr uint8_t kIer = 1;   // DLM while LCR bit 7 is set
-constexpr uint8_t kIir = 2;
-constexpr uint8_t kLcr = 3;
-constexpr uint8_t kMcr = 4;
-constexpr uint8_t kLsr = 5;
-constexpr uint8_t kMsr = 6;
-constexpr uint8_t kScratch = 7;
-
-constexpr uint8_t kIerReceived = 0x01, kIerTransmitEmpty = 0x02, kIerLineStatus = 0x04,
-                  kIerModemStatus = 0x08;
-constexpr uint8_t kIirNone = 0x01, kIirLineStatus = 0x06, kIirReceived = 0x04,
-                  kIirTransmitEmpty = 0x02, kIirModemStatus = 0x00;
-constexpr uint8_t kLcrDivisorLatch = 0x80;
-constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08,
-                  kMcrLoopback = 0x10;
-constexpr uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E,
-                  kLsrTransmitEmpty = 0x20, kLsrIdle = 0x40;
-constexpr uint8_t kMsrDeltas = 0x0F, kMsrDeltaCts = 0x01, kMsrDeltaDsr = 0x02,
-                  kMsrTrailingRi = 0x04, kMsrDeltaDcd = 0x08, kMsrCts = 0x10, kMsrDsr = 0x20,
-                  kMsrRi = 0x40, kMsrDcd = 0x80;
-}  // namespace uart
 
 class Uart8250 {
 public:
@@ -64,8 +40,8 @@ private:
     uint8_t Lsr() const;
     uint8_t Msr() const { return static_cast<uint8_t>(msrInputs_ | msrDeltas_); }
     uint8_t Iir() const;
-    bool InterruptPending() const { return Iir() != uart::kIirNone; }
-    bool Loopback() const { return mcr_ & uart::kMcrLoopback; }
+    bool InterruptPending() const { return Iir() != UartIirNone; }
+    bool Loopback() const { return mcr_ & UartMcrLoopback; }
 
     void WriteThr(uint8_t value, Nanos now);
     void WriteLcr(uint8_t value);

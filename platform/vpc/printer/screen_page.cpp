@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "platform/vpc/printer/screen_page.h"
 
 #include <cstring>
@@ -9,10 +10,6 @@
 namespace vpc {
 namespace {
 
-const int kPictureWidth = 640;
-const int kPictureHeight = 480;
-const int kTextColumns = 80;
-const int kTextRows = 25;
 // Page pixels per font dot.
 const int kDot = 2;
 // Font dots per cell: the glyph, a column and a row either side to keep letters apart.
@@ -105,18 +102,18 @@ void DrawCharacter(BilevelImage* page, int left, int top, uint8_t code) {
 }  // namespace
 
 BilevelImage PicturePage(const uint8_t* videoMemory) {
-    BilevelImage page = MakeBilevelImage(kPictureWidth, kPictureHeight, false);
+    BilevelImage page = MakeBilevelImage(PictureWidth, PictureHeight, false);
     std::memcpy(page.bits.data(), videoMemory, page.bits.size());
     return page;
 }
 
 BilevelImage TextPage(const uint8_t* textMemory) {
     BilevelImage page =
-        MakeBilevelImage(kTextColumns * kPageCellWidth, kTextRows * kPageCellHeight, true);
-    for (int row = 0; row < kTextRows; ++row) {
-        for (int column = 0; column < kTextColumns; ++column) {
+        MakeBilevelImage(TextColumns * kPageCellWidth, TextRows * kPageCellHeight, true);
+    for (int row = 0; row < TextRows; ++row) {
+        for (int column = 0; column < TextColumns; ++column) {
             DrawCharacter(&page, column * kPageCellWidth, row * kPageCellHeight,
-                          textMemory[(row * kTextColumns + column) * 2]);
+                          textMemory[(row * TextColumns + column) * 2]);
         }
     }
     return page;

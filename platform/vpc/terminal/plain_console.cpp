@@ -62,7 +62,7 @@ bool WritePlainConsoleByte(uint8_t code) {
             return true;
         default:
             AppendCp437AsUtf8(code, &line);
-            return ++lineCharacters < ScreenColumns || EndLine();
+            return ++lineCharacters < TextColumns || EndLine();
     }
 }
 

@@ -22,19 +22,19 @@ std::string Range(const char* what, int first, int shown, int total) {
 
 ScreenView ViewHoldingCursor(int terminalRows, int terminalColumns, int cursorRow, int cursorColumn) {
     ScreenView view;
-    view.rows = std::max(0, std::min(terminalRows, static_cast<int>(ScreenRows)));
-    view.columns = std::max(0, std::min(terminalColumns, static_cast<int>(ScreenColumns)));
-    view.firstRow = FirstHolding(cursorRow, view.rows, ScreenRows);
-    view.firstColumn = FirstHolding(cursorColumn, view.columns, ScreenColumns);
+    view.rows = std::max(0, std::min(terminalRows, static_cast<int>(TextRows)));
+    view.columns = std::max(0, std::min(terminalColumns, static_cast<int>(TextColumns)));
+    view.firstRow = FirstHolding(cursorRow, view.rows, TextRows);
+    view.firstColumn = FirstHolding(cursorColumn, view.columns, TextColumns);
     return view;
 }
 
 std::string ViewNotice(const ScreenView& view) {
     std::string notice;
-    if (view.rows < ScreenRows) notice = Range("rows", view.firstRow, view.rows, ScreenRows);
-    if (view.columns < ScreenColumns) {
+    if (view.rows < TextRows) notice = Range("rows", view.firstRow, view.rows, TextRows);
+    if (view.columns < TextColumns) {
         if (!notice.empty()) notice += ", ";
-        notice += Range("cols", view.firstColumn, view.columns, ScreenColumns);
+        notice += Range("cols", view.firstColumn, view.columns, TextColumns);
     }
     return notice;
 }

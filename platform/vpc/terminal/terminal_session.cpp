@@ -93,15 +93,15 @@ bool OpenKeys() {
 std::string TextScreenLines(const uint8_t* cells) {
     std::string text;
     std::string pending;
-    for (int row = 0; row < ScreenRows; ++row) {
+    for (int row = 0; row < TextRows; ++row) {
         std::string line;
-        int end = ScreenColumns;
-        while (end > 0 && (cells[(row * ScreenColumns + end - 1) * 2] == ' ' ||
-                           cells[(row * ScreenColumns + end - 1) * 2] == 0)) {
+        int end = TextColumns;
+        while (end > 0 && (cells[(row * TextColumns + end - 1) * 2] == ' ' ||
+                           cells[(row * TextColumns + end - 1) * 2] == 0)) {
             --end;
         }
         for (int column = 0; column < end; ++column) {
-            AppendCp437AsUtf8(cells[(row * ScreenColumns + column) * 2], &line);
+            AppendCp437AsUtf8(cells[(row * TextColumns + column) * 2], &line);
         }
         pending += line + "\n";
         if (end > 0) {

@@ -94,7 +94,7 @@ void TextDisplay::DrawText() {
     for (int row = 0; row < view.rows; ++row) {
         for (int column = 0; column < view.columns; ++column) {
             int screenRow = view.firstRow + row, screenColumn = view.firstColumn + column;
-            const uint8_t* cell = cells + (screenRow * ScreenColumns + screenColumn) * 2;
+            const uint8_t* cell = cells + (screenRow * TextColumns + screenColumn) * 2;
             wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), L'\0'};
             CursesStyle style = StyleOfAttribute(cell[1]);
             cchar_t shown;
@@ -136,9 +136,9 @@ bool TextDisplay::DrawPicture(Nanos time) {
     if (entering || redrawAll_) {
         picture_->Forget();
     }
-    TextCell text[ScreenColumns * ScreenRows];
+    TextCell text[TextColumns * TextRows];
     const uint8_t* cells = machine_.Memory() + kTextMemoryAddress;
-    for (int i = 0; i < ScreenColumns * ScreenRows; ++i) {
+    for (int i = 0; i < TextColumns * TextRows; ++i) {
         text[i] = TextCell{cells[2 * i], cells[2 * i + 1]};
     }
     const uint8_t* picture = machine_.Memory() + kVgaMemoryAddress;

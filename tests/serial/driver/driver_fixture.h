@@ -7,6 +7,8 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/pc/com_ports.h"
+#include "platform/pc/pic.h"
 #include "platform/common/heap.h"
 #include "platform/far_memory.h"
 #include "platform/vpc/machine/machine.h"
@@ -31,10 +33,10 @@ inline IoAccess In(uint16_t port, uint8_t value) { return IoAccess{false, port, 
 inline IoAccess Out(uint16_t port, uint8_t value) { return IoAccess{true, port, value}; }
 using Trace = std::vector<IoAccess>;
 
-constexpr uint16_t kCom1 = 0x3F8;
-constexpr uint16_t kCom2 = 0x2F8;
-constexpr uint16_t kPicMask = 0x21;
-constexpr uint16_t kPicCommand = 0x20;
+constexpr uint16_t kCom1 = StandardComBases[0];
+constexpr uint16_t kCom2 = StandardComBases[1];
+constexpr uint16_t kPicMask = PicMaskPort;
+constexpr uint16_t kPicCommand = PicCommandPort;
 // Eleven bits at 9600 baud, with room to spare: time enough for any character of these tests.
 constexpr vpc::Nanos kCharacterRoom = 2 * vpc::kMillisecond;
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/receiver_state.h"
+#include "app/serial_operations.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/machine/uart8250.h"
 #include "serial/polled/polled_uart.h"
@@ -20,6 +22,13 @@ std::string TextRow(Machine& machine, int row) {
         text.push_back(static_cast<char>(machine.At(0xB800, static_cast<uint16_t>((row * 80 + column) * 2))));
     }
     return text.substr(0, text.find_last_not_of(std::string(" \0", 2)) + 1);
+}
+
+// nimbo-polled's opening through its binding, which reports a refusal on the screen.
+bool OpenAsTheProgramDoes(uint16_t port, int32_t baud) {
+    PortNumber = static_cast<uint8_t>(port);
+    BaudRate = static_cast<int16_t>(baud);
+    return SerialOpen();
 }
 
 class PolledUart : public ::testing::Test {
@@ -133,7 +142,7 @@ TEST_F(PolledUart, RefusedPortOrSpeedTouchesNoRegister) {
     for (const auto& r : refused) {
         machine.SetVideoMode(0x03);
         bool opened = true;
-        EXPECT_TRUE(Traced([&] { opened = PolledOpen(r.port, r.baud); }).empty());
+        EXPECT_TRUE(Traced([&] { opened = OpenAsTheProgramDoes(r.port, r.baud); }).empty());
         EXPECT_FALSE(opened);
         EXPECT_EQ(PolledPortBase, 0x3E8) << "the port in use stays selected";
         EXPECT_EQ(TextRow(machine, 0), "Some error....");
@@ -151,7 +160,7 @@ TEST_F(PolledUart, ReadBackLooksAtDtrAndRtsOnly) {
     UartOptions iirThere;
     iirThere.base = 0x3F8 + 2;  // IIR answers at 3FCh: transmitter-empty pending, 02h
     AddScriptedPort(machine, iirThere);
-    std::vector<IoAccess> trace = Traced([&] { opened = PolledOpen(1, 9600); });
+    std::vector<IoAccess> trace = Traced([&] { opened = OpenAsTheProgramDoes(1, 9600); });
     EXPECT_EQ(trace.back(), R(0x3FC, 0x02));
     EXPECT_FALSE(opened);
     EXPECT_EQ(PolledPortBase, 0x3F8);

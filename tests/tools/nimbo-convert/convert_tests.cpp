@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/screens.h"
+
 namespace {
 
-const int kWidth = 640;
-const int kHeight = 480;
-const size_t kPictureSize = 38400;
+const size_t kPictureSize = PictureBytes;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -103,11 +103,11 @@ TEST_F(ConvertTest, PictureToPngShowsEveryPixelAndComesBackByteForByte) {
 
     int width = 0, height = 0;
     Bytes grey = ReadGreyPng(Path("chart.png"), &width, &height);
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            ASSERT_EQ(grey[static_cast<size_t>(y) * kWidth + x], PictureWhite(picture, x, y) ? 255 : 0)
+    ASSERT_EQ(width, PictureWidth);
+    ASSERT_EQ(height, PictureHeight);
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            ASSERT_EQ(grey[static_cast<size_t>(y) * PictureWidth + x], PictureWhite(picture, x, y) ? 255 : 0)
                 << "pixel " << x << "," << y;
         }
     }
@@ -146,25 +146,25 @@ TEST_F(ConvertTest, PbmHeaderWithCommentsIsRead) {
 TEST_F(ConvertTest, GreyAndTransparentPixelsAreThresholdedAtHalfBrightness) {
     // Each column one grey level, rising from black at the left to white at the right; the
     // bottom row fully transparent, which stands for the white paper behind it.
-    Bytes greyAlpha(static_cast<size_t>(kWidth) * kHeight * 2);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            size_t at = (static_cast<size_t>(y) * kWidth + x) * 2;
-            greyAlpha[at] = static_cast<uint8_t>(x * 256 / kWidth);
-            greyAlpha[at + 1] = y == kHeight - 1 ? 0 : 255;
+    Bytes greyAlpha(static_cast<size_t>(PictureWidth) * PictureHeight * 2);
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            size_t at = (static_cast<size_t>(y) * PictureWidth + x) * 2;
+            greyAlpha[at] = static_cast<uint8_t>(x * 256 / PictureWidth);
+            greyAlpha[at + 1] = y == PictureHeight - 1 ? 0 : 255;
         }
     }
-    WritePng(Path("grey.png"), kWidth, kHeight, PNG_FORMAT_GA, greyAlpha);
+    WritePng(Path("grey.png"), PictureWidth, PictureHeight, PNG_FORMAT_GA, greyAlpha);
     ASSERT_EQ(Convert({Path("grey.png"), Path("grey.fax")}), 0);
 
     Bytes picture = Read(Path("grey.fax"));
     ASSERT_EQ(picture.size(), kPictureSize);
-    for (int y = 0; y < kHeight - 1; y += 97) {
-        for (int x = 0; x < kWidth; ++x) {
-            ASSERT_EQ(PictureWhite(picture, x, y), x * 256 / kWidth >= 128) << "pixel " << x;
+    for (int y = 0; y < PictureHeight - 1; y += 97) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            ASSERT_EQ(PictureWhite(picture, x, y), x * 256 / PictureWidth >= 128) << "pixel " << x;
         }
     }
-    for (int x = 0; x < kWidth; ++x) ASSERT_TRUE(PictureWhite(picture, x, kHeight - 1));
+    for (int x = 0; x < PictureWidth; ++x) ASSERT_TRUE(PictureWhite(picture, x, PictureHeight - 1));
 }
 
 TEST_F(ConvertTest, FormatOptionsOverrideTheNames) {

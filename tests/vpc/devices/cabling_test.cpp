@@ -34,15 +34,15 @@ uint16_t BiosComPort(Machine& machine, int number) {
 }
 
 void Program(Machine& machine, uint16_t base, uint16_t divisor, uint8_t lcr, uint8_t mcr) {
-    machine.PortWrite(base + uart::kLcr, 0x80 | lcr);
-    machine.PortWrite(base + uart::kData, static_cast<uint8_t>(divisor));
-    machine.PortWrite(base + uart::kIer, static_cast<uint8_t>(divisor >> 8));
-    machine.PortWrite(base + uart::kLcr, lcr);
-    machine.PortWrite(base + uart::kMcr, mcr);
+    machine.PortWrite(base + UartLcr, 0x80 | lcr);
+    machine.PortWrite(base + UartData, static_cast<uint8_t>(divisor));
+    machine.PortWrite(base + UartIer, static_cast<uint8_t>(divisor >> 8));
+    machine.PortWrite(base + UartLcr, lcr);
+    machine.PortWrite(base + UartMcr, mcr);
 }
 
 bool DataReady(Machine& machine, uint16_t base) {
-    return machine.PortRead(base + uart::kLsr) & uart::kLsrDataReady;
+    return machine.PortRead(base + UartLsr) & UartLsrDataReady;
 }
 
 unsigned TtySpeed(int fd) {
@@ -64,7 +64,7 @@ TEST(PlugSerialCables, UnsetMeansTheDemoDeviceOnCom1Only) {
     }
 
     // The demo device is really there: it greets once DTR rises.
-    Program(machine, 0x3F8, 12, 0x03, uart::kMcrDtr);
+    Program(machine, 0x3F8, 12, 0x03, UartMcrDtr);
     const Nanos character = machine.UartAt(0x3F8)->Line().CharacterTime();
     std::string heard;
     for (int i = 0; i < 20; ++i) {
@@ -107,8 +107,8 @@ TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
     std::ostringstream errors;
     PlugSerialCables(machine, ReadHostSettings(From({{"NIMBO_COM1", pair.A()}})), errors);
     ASSERT_EQ(errors.str(), "");
-    const uint16_t base = 0x3F8;
-    Program(machine, base, 90, 0x03, uart::kMcrDtr | uart::kMcrRts);  // 1280 baud, 8N1
+    const uint16_t base = Com1Base;
+    Program(machine, base, 90, 0x03, UartMcrDtr | UartMcrRts);  // 1280 baud, 8N1
     EXPECT_EQ(TtySpeed(probe.get()), 1280u);
     const Nanos character = machine.UartAt(base)->Line().CharacterTime();
 
@@ -125,7 +125,7 @@ TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
         ASSERT_TRUE(DataReady(machine, base)) << expected;
         EXPECT_EQ(machine.PortRead(base), expected);
     }
-    EXPECT_EQ(machine.PortRead(base + uart::kLsr) & uart::kLsrOverrun, 0);
+    EXPECT_EQ(machine.PortRead(base + UartLsr) & UartLsrOverrun, 0);
 
     // To the far end: a character leaves once its stop bit is out.
     machine.PortWrite(base, 'X');

@@ -45,14 +45,14 @@ TEST(WeatherChart, GridLinesStandWhereTheMapPutsThem) {
 TEST(WeatherChart, IsWhitePaperWithInkInTheTitleAndIsTheSameEveryTime) {
     const ChartImage chart = DrawWeatherChart();
     int black = 0, titleBlack = 0;
-    for (int y = 0; y < kCanvasHeight; ++y)
-        for (int x = 0; x < kCanvasWidth; ++x) {
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x) {
             black += Black(chart, x, y);
             if (y > 10 && y < kChartMapTop - 14 && x > kChartMapLeft + 4 && x < kChartMapRight - 4)
                 titleBlack += Black(chart, x, y);
         }
-    EXPECT_GT(black, kCanvasWidth * kCanvasHeight / 25);
-    EXPECT_LT(black, kCanvasWidth * kCanvasHeight / 4);
+    EXPECT_GT(black, PictureWidth * PictureHeight / 25);
+    EXPECT_LT(black, PictureWidth * PictureHeight / 4);
     EXPECT_GT(titleBlack, 500);
 
     EXPECT_EQ(DrawWeatherChart(), chart);

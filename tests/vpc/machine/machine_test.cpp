@@ -13,7 +13,6 @@
 namespace vpc {
 namespace {
 
-using namespace uart;
 
 constexpr Nanos kCharacter9600 = 1041666;
 
@@ -40,8 +39,8 @@ protected:
         handlerLog = HandlerLog();
         SetInterruptVector(0x0C, InterruptHandlerAddress(ReceiveHandler));
         PortWrite(0x21, PortRead(0x21) & ~0x10);
-        PortWrite(0x3FC, kMcrOut2);
-        PortWrite(0x3F9, kIerReceived);
+        PortWrite(0x3FC, UartMcrOut2);
+        PortWrite(0x3F9, UartIerReceived);
     }
 
     Machine machine;
@@ -119,22 +118,22 @@ TEST_F(DeliveryTest, VectorPointingElsewhereIsAnInterruptReturn) {
     port.cable.Send({0x41});
     machine.AdvanceTime(kCharacter9600);
     EXPECT_TRUE(handlerLog.bytes.empty());
-    EXPECT_EQ(PortRead(0x3FD) & kLsrDataReady, kLsrDataReady);
+    EXPECT_EQ(PortRead(0x3FD) & UartLsrDataReady, UartLsrDataReady);
     EXPECT_EQ(machine.Pic().Isr(), 0x10) << "no end of interrupt was sent";
 }
 
 TEST_F(DeliveryTest, WriteThatRaisesAnInterruptIsFollowedByTheHandler) {
     // The loopback self-test's interrupt test: an MSR write and then a loop with no I/O at all.
-    PortWrite(0x3F9, kIerModemStatus);
+    PortWrite(0x3F9, UartIerModemStatus);
     EXPECT_TRUE(handlerLog.bytes.empty());
-    PortWrite(0x3FE, PortRead(0x3FE) | kMsrDeltaCts);
+    PortWrite(0x3FE, PortRead(0x3FE) | UartMsrDeltaCts);
     EXPECT_EQ(handlerLog.bytes.size(), 1u);
 }
 
 TEST_F(DeliveryTest, PollingLoopSeesTheByteWhenItIsDueWithoutAnyoneMovingTheClock) {
     PortWrite(0x3F9, 0x00);
     port.cable.Send({0x61}, 5 * kMillisecond);
-    while (!(PortRead(0x3FD) & kLsrDataReady)) {
+    while (!(PortRead(0x3FD) & UartLsrDataReady)) {
     }
     EXPECT_EQ(machine.Now(), 5 * kMillisecond + kCharacter9600);
     EXPECT_EQ(PortRead(0x3F8), 0x61);
@@ -149,7 +148,7 @@ TEST_F(DeliveryTest, WaitKeepsDeliveringWhileItWaits) {
 TEST_F(DeliveryTest, ReadThatFindsTheCharacterCompletesBeforeTheHandlerRuns) {
     port.cable.Send({0x61}, 5 * kMillisecond);
     bool sawDataReady = false;
-    for (int n = 0; n < 100000 && !sawDataReady; ++n) sawDataReady = PortRead(0x3FD) & kLsrDataReady;
+    for (int n = 0; n < 100000 && !sawDataReady; ++n) sawDataReady = PortRead(0x3FD) & UartLsrDataReady;
     EXPECT_TRUE(sawDataReady);
     EXPECT_EQ(handlerLog.bytes, std::vector<uint8_t>{0x61}) << "and then the interrupt is taken";
 }
@@ -162,7 +161,7 @@ TEST(WaitTest, ManualClockWaitsJumpToTheDeadlineOrTheEventAndNeverHang) {
     EXPECT_FALSE(machine.Wait(50 * kMillisecond, nullptr));
     EXPECT_EQ(machine.Now(), 50 * kMillisecond);
     port.cable.Send({0x01}, 60 * kMillisecond);
-    EXPECT_TRUE(machine.Wait(kNever, [&] { return machine.PortRead(0x3FD) & kLsrDataReady; }));
+    EXPECT_TRUE(machine.Wait(kNever, [&] { return machine.PortRead(0x3FD) & UartLsrDataReady; }));
     EXPECT_EQ(machine.Now(), 60 * kMillisecond + kCharacter9600);
 }
 
@@ -184,7 +183,7 @@ TEST(ProgramClockTest, BusCyclesTimeCountdownsAndHostPausesDoNotCount) {
     // A pause is forgiven at once, not paid back a little at every later boundary.
     for (int n = 0; n < 640; ++n) machine.PortRead(0x2FD);
     EXPECT_LE(machine.Now() - before, 1500 * kMicrosecond) << "the host paused, not the machine";
-    EXPECT_EQ(machine.PortRead(0x2FD) & kLsrDataReady, 0) << "the first character is not due yet";
+    EXPECT_EQ(machine.PortRead(0x2FD) & UartLsrDataReady, 0) << "the first character is not due yet";
 }
 
 // Stands for a display that takes long to draw before every sleep.
@@ -214,8 +213,8 @@ TEST(ProgramClockTest, AnOversleptWakeCompletesOneCharacterNotTwo) {
     std::vector<uint8_t> received;
     while (received.size() < 5) {
         uint8_t lsr = machine.PortRead(0x3FD);
-        ASSERT_EQ(lsr & kLsrOverrun, 0) << "after " << received.size() << " bytes";
-        if (lsr & kLsrDataReady) received.push_back(machine.PortRead(0x3F8));
+        ASSERT_EQ(lsr & UartLsrOverrun, 0) << "after " << received.size() << " bytes";
+        if (lsr & UartLsrDataReady) received.push_back(machine.PortRead(0x3F8));
     }
     EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
     EXPECT_GT(display.sleeps, 0);

@@ -1,6 +1,7 @@
 // The 8250/16450 model against datasheet behaviour, through the machine's I/O bus.
 #include <gtest/gtest.h>
 
+#include "platform/pc/com_ports.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/machine/pic8259.h"
 #include "platform/vpc/machine/uart8250.h"
@@ -9,9 +10,8 @@
 namespace vpc {
 namespace {
 
-using namespace uart;
 
-constexpr uint16_t kBase = 0x3F8;
+constexpr uint16_t kBase = Com1Base;
 constexpr Nanos kCharacter9600 = 1041666;  // 10 bits at 9600 baud
 
 class UartTest : public ::testing::Test {
@@ -27,17 +27,17 @@ protected:
 TEST_F(UartTest, DivisorLatchSharesDataAndIerAndReachesTheCableWhenClosed) {
     port.cable.Send({0x55});
     machine.AdvanceTime(kCharacter9600);
-    Write(kLcr, 0x80);
-    Write(kData, 0x80);
-    Write(kIer, 0x01);
-    EXPECT_EQ(Read(kData), 0x80);
-    EXPECT_EQ(Read(kIer), 0x01);
+    Write(UartLcr, 0x80);
+    Write(UartData, 0x80);
+    Write(UartIer, 0x01);
+    EXPECT_EQ(Read(UartData), 0x80);
+    EXPECT_EQ(Read(UartIer), 0x01);
     EXPECT_EQ(port.cable.Line().divisor, 12) << "reported only once the latch is closed";
-    Write(kLcr, 0x03);
+    Write(UartLcr, 0x03);
     EXPECT_EQ(port.cable.Line().divisor, 0x180);
-    EXPECT_EQ(Read(kData), 0x55) << "the received byte was kept while the latch was open";
-    EXPECT_EQ(Read(kIer), 0x00);
-    EXPECT_EQ(Read(kLcr), 0x03);
+    EXPECT_EQ(Read(UartData), 0x55) << "the received byte was kept while the latch was open";
+    EXPECT_EQ(Read(UartIer), 0x00);
+    EXPECT_EQ(Read(UartLcr), 0x03);
 }
 
 TEST_F(UartTest, LineControlGivesTheCharacterFormat) {
@@ -55,7 +55,7 @@ TEST_F(UartTest, LineControlGivesTheCharacterFormat) {
         {0x04, 5, 'N', 2, false, 8},  {0x43, 8, 'N', 1, true, 10},
     };
     for (const Case& c : cases) {
-        Write(kLcr, c.lcr);
+        Write(UartLcr, c.lcr);
         const LineSettings& line = port.cable.Line();
         EXPECT_EQ(line.dataBits, c.dataBits) << std::hex << int(c.lcr);
         EXPECT_EQ(line.parity, c.parity) << std::hex << int(c.lcr);
@@ -68,69 +68,69 @@ TEST_F(UartTest, LineControlGivesTheCharacterFormat) {
 TEST_F(UartTest, ReceiverCompletesEachCharacterOneCharacterTimeAfterTheLast) {
     port.cable.Send({0x41, 0x42});
     machine.AdvanceTime(kCharacter9600 - 1);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
     machine.AdvanceTime(1);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, kLsrDataReady);
-    EXPECT_EQ(Read(kData), 0x41);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, UartLsrDataReady);
+    EXPECT_EQ(Read(UartData), 0x41);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
     machine.AdvanceTime(kCharacter9600);
-    EXPECT_EQ(Read(kData), 0x42) << "back to back, no gap";
+    EXPECT_EQ(Read(UartData), 0x42) << "back to back, no gap";
 }
 
 TEST_F(UartTest, CharacterTimeFollowsDivisorAndFormat) {
-    Write(kLcr, 0x80);
-    Write(kData, 90);  // 1280 baud
-    Write(kLcr, 0x1E);  // 7E2: 11 bits
+    Write(UartLcr, 0x80);
+    Write(UartData, 90);  // 1280 baud
+    Write(UartLcr, 0x1E);  // 7E2: 11 bits
     port.cable.Send({0x33});
     const Nanos characterTime = 11 * kSecond / 1280;
     machine.AdvanceTime(characterTime - 1000);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
     machine.AdvanceTime(1000);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, kLsrDataReady);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, UartLsrDataReady);
 }
 
 TEST_F(UartTest, UnreadByteIsOverrunByTheNextAndTheLsrReadClearsTheFlag) {
     port.cable.Send({0x01, 0x02});
     machine.AdvanceTime(2 * kCharacter9600);
-    EXPECT_EQ(Read(kLsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady | kLsrOverrun);
-    EXPECT_EQ(Read(kLsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady);
-    EXPECT_EQ(Read(kData), 0x02);
+    EXPECT_EQ(Read(UartLsr) & (UartLsrDataReady | UartLsrOverrun), UartLsrDataReady | UartLsrOverrun);
+    EXPECT_EQ(Read(UartLsr) & (UartLsrDataReady | UartLsrOverrun), UartLsrDataReady);
+    EXPECT_EQ(Read(UartData), 0x02);
 }
 
 TEST_F(UartTest, InterruptSourcesInPriorityOrderEachClearedByItsOwnAccess) {
-    Write(kIer, 0x0F);
+    Write(UartIer, 0x0F);
     // Transmitter empty is pending at once; then a received byte, an overrun and a CTS change.
     port.cable.Send({0x10, 0x20});
     machine.AdvanceTime(2 * kCharacter9600);
     port.cable.SetCts(true);
     machine.Boundary();
-    EXPECT_EQ(Read(kIir), kIirLineStatus);
-    EXPECT_EQ(Read(kIir), kIirLineStatus) << "an IIR read does not clear line status";
-    Read(kLsr);
-    EXPECT_EQ(Read(kIir), kIirReceived);
-    Read(kData);
-    EXPECT_EQ(Read(kIir), kIirTransmitEmpty);
-    EXPECT_EQ(Read(kIir), kIirModemStatus) << "the IIR read that reported it cleared it";
-    EXPECT_EQ(Read(kMsr), kMsrCts | kMsrDeltaCts);
-    EXPECT_EQ(Read(kIir), kIirNone);
-    EXPECT_EQ(Read(kMsr), kMsrCts);
+    EXPECT_EQ(Read(UartIir), UartIirLineStatus);
+    EXPECT_EQ(Read(UartIir), UartIirLineStatus) << "an IIR read does not clear line status";
+    Read(UartLsr);
+    EXPECT_EQ(Read(UartIir), UartIirReceived);
+    Read(UartData);
+    EXPECT_EQ(Read(UartIir), UartIirTransmitEmpty);
+    EXPECT_EQ(Read(UartIir), UartIirModemStatus) << "the IIR read that reported it cleared it";
+    EXPECT_EQ(Read(UartMsr), UartMsrCts | UartMsrDeltaCts);
+    EXPECT_EQ(Read(UartIir), UartIirNone);
+    EXPECT_EQ(Read(UartMsr), UartMsrCts);
 }
 
 TEST_F(UartTest, TransmitterHoldsOneByteWhileTheShiftRegisterSendsAnother) {
-    Write(kIer, kIerTransmitEmpty);
-    EXPECT_EQ(Read(kIir), kIirTransmitEmpty) << "pending as soon as enabled with THR empty";
+    Write(UartIer, UartIerTransmitEmpty);
+    EXPECT_EQ(Read(UartIir), UartIirTransmitEmpty) << "pending as soon as enabled with THR empty";
     const Nanos start = machine.Now();
-    Write(kData, 0xA1);
-    EXPECT_EQ(Read(kLsr) & (kLsrTransmitEmpty | kLsrIdle), kLsrTransmitEmpty);
-    EXPECT_EQ(Read(kIir), kIirTransmitEmpty) << "THR moved to the shift register at once";
-    Write(kData, 0xA2);
-    EXPECT_EQ(Read(kLsr) & kLsrTransmitEmpty, 0);
-    EXPECT_EQ(Read(kIir), kIirNone);
+    Write(UartData, 0xA1);
+    EXPECT_EQ(Read(UartLsr) & (UartLsrTransmitEmpty | UartLsrIdle), UartLsrTransmitEmpty);
+    EXPECT_EQ(Read(UartIir), UartIirTransmitEmpty) << "THR moved to the shift register at once";
+    Write(UartData, 0xA2);
+    EXPECT_EQ(Read(UartLsr) & UartLsrTransmitEmpty, 0);
+    EXPECT_EQ(Read(UartIir), UartIirNone);
     machine.AdvanceTime(kCharacter9600);
-    EXPECT_EQ(Read(kLsr) & (kLsrTransmitEmpty | kLsrIdle), kLsrTransmitEmpty);
-    EXPECT_EQ(Read(kIir), kIirTransmitEmpty);
+    EXPECT_EQ(Read(UartLsr) & (UartLsrTransmitEmpty | UartLsrIdle), UartLsrTransmitEmpty);
+    EXPECT_EQ(Read(UartIir), UartIirTransmitEmpty);
     machine.AdvanceTime(kCharacter9600);
-    EXPECT_EQ(Read(kLsr) & (kLsrTransmitEmpty | kLsrIdle), kLsrTransmitEmpty | kLsrIdle);
+    EXPECT_EQ(Read(UartLsr) & (UartLsrTransmitEmpty | UartLsrIdle), UartLsrTransmitEmpty | UartLsrIdle);
     ASSERT_EQ(port.cable.Transmitted().size(), 2u);
     EXPECT_EQ(port.cable.Transmitted()[0].byte, 0xA1);
     EXPECT_EQ(port.cable.Transmitted()[0].at, start + kCharacter9600);
@@ -139,33 +139,33 @@ TEST_F(UartTest, TransmitterHoldsOneByteWhileTheShiftRegisterSendsAnother) {
 }
 
 TEST_F(UartTest, Out2GatesTheIrqToThePic) {
-    Write(kIer, kIerReceived);
+    Write(UartIer, UartIerReceived);
     port.cable.Send({0x77});
     machine.AdvanceTime(kCharacter9600);
     EXPECT_FALSE(IrqRequested());
-    Write(kMcr, kMcrOut2);
+    Write(UartMcr, UartMcrOut2);
     EXPECT_TRUE(IrqRequested());
-    Read(kData);
+    Read(UartData);
     EXPECT_FALSE(IrqRequested()) << "the request goes with its source";
 }
 
 TEST_F(UartTest, LoopbackReturnsThrThroughTheShiftRegisterAndCutsTheConnector) {
-    Write(kMcr, kMcrDtr | kMcrRts);
+    Write(UartMcr, UartMcrDtr | UartMcrRts);
     EXPECT_TRUE(port.cable.Dtr());
-    Write(kMcr, kMcrLoopback | kMcrDtr | kMcrRts);
+    Write(UartMcr, UartMcrLoopback | UartMcrDtr | UartMcrRts);
     EXPECT_FALSE(port.cable.Dtr());
     EXPECT_FALSE(port.cable.Rts());
     port.cable.Send({0xEE});  // the line input is not heard
-    Write(kData, 0x5A);
+    Write(UartData, 0x5A);
     machine.AdvanceTime(kCharacter9600 - 1);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
     machine.AdvanceTime(1);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, kLsrDataReady);
-    EXPECT_EQ(Read(kData), 0x5A);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, UartLsrDataReady);
+    EXPECT_EQ(Read(UartData), 0x5A);
     EXPECT_TRUE(port.cable.Transmitted().empty());
     machine.AdvanceTime(10 * kCharacter9600);
-    EXPECT_EQ(Read(kLsr) & kLsrDataReady, 0);
-    Write(kMcr, kMcrDtr);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
+    Write(UartMcr, UartMcrDtr);
     EXPECT_TRUE(port.cable.Dtr());
 }
 
@@ -175,18 +175,18 @@ TEST_F(UartTest, LoopbackWiresModemOutputsToInputsWithDeltas) {
         uint8_t msrHigh;
     };
     const Case cases[] = {
-        {kMcrDtr, kMsrDsr}, {kMcrRts, kMsrCts}, {kMcrOut1, kMsrRi}, {kMcrOut2, kMsrDcd},
-        {kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2, 0xF0},
+        {UartMcrDtr, UartMsrDsr}, {UartMcrRts, UartMsrCts}, {UartMcrOut1, UartMsrRi}, {UartMcrOut2, UartMsrDcd},
+        {UartMcrDtr | UartMcrRts | UartMcrOut1 | UartMcrOut2, 0xF0},
     };
     port.cable.SetInputs(ModemInputs{true, true, true, true});  // not heard in loopback
     for (const Case& c : cases) {
-        Write(kMcr, kMcrLoopback);
-        Read(kMsr);
-        Write(kMcr, kMcrLoopback | c.mcr);
-        uint8_t msr = Read(kMsr);
+        Write(UartMcr, UartMcrLoopback);
+        Read(UartMsr);
+        Write(UartMcr, UartMcrLoopback | c.mcr);
+        uint8_t msr = Read(UartMsr);
         EXPECT_EQ(msr & 0xF0, c.msrHigh) << std::hex << int(c.mcr);
-        uint8_t expectedDeltas = (c.msrHigh >> 4) & ~kMsrTrailingRi;  // RI counts on its fall
-        EXPECT_EQ(msr & kMsrDeltas, expectedDeltas) << std::hex << int(c.mcr);
+        uint8_t expectedDeltas = (c.msrHigh >> 4) & ~UartMsrTrailingRi;  // RI counts on its fall
+        EXPECT_EQ(msr & UartMsrDeltas, expectedDeltas) << std::hex << int(c.mcr);
     }
 }
 
@@ -196,11 +196,11 @@ TEST_F(UartTest, LoopbackKeepsTheIrqOffTheBusUnlessTheBoardKeepsItConnected) {
         UartOptions options = StandardComPort(1);
         options.irqInLoopback = irqInLoopback;
         AddScriptedPort(machine, options);
-        machine.PortWrite(kBase + kIer, kIerReceived);
-        machine.PortWrite(kBase + kMcr, kMcrLoopback | kMcrOut2);
-        machine.PortWrite(kBase + kData, 0x12);
+        machine.PortWrite(kBase + UartIer, UartIerReceived);
+        machine.PortWrite(kBase + UartMcr, UartMcrLoopback | UartMcrOut2);
+        machine.PortWrite(kBase + UartData, 0x12);
         machine.AdvanceTime(kCharacter9600);
-        EXPECT_EQ(machine.PortRead(kBase + kIir), kIirReceived);
+        EXPECT_EQ(machine.PortRead(kBase + UartIir), UartIirReceived);
         EXPECT_EQ(bool(machine.Pic().Irr() & 0x10), irqInLoopback);
     }
 }
@@ -208,23 +208,23 @@ TEST_F(UartTest, LoopbackKeepsTheIrqOffTheBusUnlessTheBoardKeepsItConnected) {
 TEST_F(UartTest, ModemInputsFromTheCableSetDeltasAndRiCountsOnlyItsTrailingEdge) {
     port.cable.SetInputs(ModemInputs{true, true, true, true});
     machine.Boundary();
-    EXPECT_EQ(Read(kMsr), 0xF0 | kMsrDeltaCts | kMsrDeltaDsr | kMsrDeltaDcd);
-    EXPECT_EQ(Read(kMsr), 0xF0);
+    EXPECT_EQ(Read(UartMsr), 0xF0 | UartMsrDeltaCts | UartMsrDeltaDsr | UartMsrDeltaDcd);
+    EXPECT_EQ(Read(UartMsr), 0xF0);
     port.cable.SetRi(false);
     machine.Boundary();
-    EXPECT_EQ(Read(kMsr), 0xB0 | kMsrTrailingRi);
+    EXPECT_EQ(Read(UartMsr), 0xB0 | UartMsrTrailingRi);
 }
 
 TEST_F(UartTest, WritingStatusRegistersRaisesTheirInterruptsAsOnThe8250) {
-    Write(kIer, kIerModemStatus | kIerLineStatus);
-    Write(kMsr, kMsrDeltaCts);
-    EXPECT_EQ(Read(kIir), kIirModemStatus);
-    Write(kMsr, 0x00);
-    EXPECT_EQ(Read(kIir), kIirNone);
-    Write(kLsr, kLsrOverrun);
-    EXPECT_EQ(Read(kIir), kIirLineStatus);
-    EXPECT_EQ(Read(kLsr), kLsrOverrun | kLsrTransmitEmpty | kLsrIdle);
-    EXPECT_EQ(Read(kIir), kIirNone);
+    Write(UartIer, UartIerModemStatus | UartIerLineStatus);
+    Write(UartMsr, UartMsrDeltaCts);
+    EXPECT_EQ(Read(UartIir), UartIirModemStatus);
+    Write(UartMsr, 0x00);
+    EXPECT_EQ(Read(UartIir), UartIirNone);
+    Write(UartLsr, UartLsrOverrun);
+    EXPECT_EQ(Read(UartIir), UartIirLineStatus);
+    EXPECT_EQ(Read(UartLsr), UartLsrOverrun | UartLsrTransmitEmpty | UartLsrIdle);
+    EXPECT_EQ(Read(UartIir), UartIirNone);
 }
 
 TEST(UartOptionsTest, UartThatIgnoresMsrWritesRaisesNoModemInterrupt) {
@@ -232,9 +232,9 @@ TEST(UartOptionsTest, UartThatIgnoresMsrWritesRaisesNoModemInterrupt) {
     UartOptions options = StandardComPort(2);
     options.msrWritable = false;
     AddScriptedPort(machine, options);
-    machine.PortWrite(0x2F9, kIerModemStatus);
-    machine.PortWrite(0x2FE, kMsrDeltaCts);
-    EXPECT_EQ(machine.PortRead(0x2FA), kIirNone);
+    machine.PortWrite(0x2F9, UartIerModemStatus);
+    machine.PortWrite(0x2FE, UartMsrDeltaCts);
+    EXPECT_EQ(machine.PortRead(0x2FA), UartIirNone);
 }
 
 TEST(UartOptionsTest, StandardComPortsAndUnpluggedConnector) {
@@ -246,10 +246,10 @@ TEST(UartOptionsTest, StandardComPortsAndUnpluggedConnector) {
     }
     Machine machine;
     machine.AddUart(StandardComPort(1), nullptr);
-    machine.PortWrite(0x3FC, kMcrDtr | kMcrRts);
+    machine.PortWrite(0x3FC, UartMcrDtr | UartMcrRts);
     machine.PortWrite(0x3F8, 0x41);
     machine.AdvanceTime(kSecond);
-    EXPECT_EQ(machine.PortRead(0x3FD), kLsrTransmitEmpty | kLsrIdle);
+    EXPECT_EQ(machine.PortRead(0x3FD), UartLsrTransmitEmpty | UartLsrIdle);
     EXPECT_EQ(machine.PortRead(0x3FE), 0x00);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "platform/vpc/terminal/picture/cell_sampler.h"
 
 #include <algorithm>
@@ -6,9 +7,7 @@
 namespace vpc {
 namespace {
 
-const int kWidth = 640;
-const int kHeight = 480;
-const int kBytesPerRow = kWidth / 8;
+const int kBytesPerRow = PictureWidth / 8;
 const int kCellSide = 8;
 
 // The eight pixels of a byte as 0 and 1, leftmost first.
@@ -68,8 +67,8 @@ void CellSampler::Prepare(int columns, int rows) {
     if (columns == columns_ && rows == rows_) return;
     columns_ = columns;
     rows_ = rows;
-    across_.Prepare(kWidth, columns * kCellSide);
-    down_.Prepare(kHeight, rows * kCellSide);
+    across_.Prepare(PictureWidth, columns * kCellSide);
+    down_.Prepare(PictureHeight, rows * kCellSide);
 }
 
 CellArea CellSampler::Covering(int firstX, int lastX, int firstY, int lastY) const {
@@ -91,7 +90,7 @@ void CellSampler::Sample(const uint8_t* videoMemory, CellArea area, uint8_t* sam
 
     // Across first, for every source row the area's samples reach.
     rowSums_.resize(static_cast<size_t>(endSource - firstSource) * width);
-    uint8_t pixels[kWidth];
+    uint8_t pixels[PictureWidth];
     for (int y = firstSource; y < endSource; ++y) {
         ExpandRow(videoMemory, y, pixels);
         uint32_t* sums = &rowSums_[static_cast<size_t>(y - firstSource) * width];
@@ -105,7 +104,7 @@ void CellSampler::Sample(const uint8_t* videoMemory, CellArea area, uint8_t* sam
     }
 
     // Then down, into each cell's own 8x8 block.
-    const uint32_t full = static_cast<uint32_t>(kWidth) * kHeight;
+    const uint32_t full = static_cast<uint32_t>(PictureWidth) * PictureHeight;
     columnSums_.resize(width);
     for (int j = firstJ; j < endJ; ++j) {
         std::fill(columnSums_.begin(), columnSums_.end(), 0);

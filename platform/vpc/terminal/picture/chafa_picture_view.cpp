@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "platform/vpc/terminal/picture/chafa_picture_view.h"
 
 #include <chafa.h>
@@ -15,11 +16,9 @@ extern char** environ;
 namespace vpc {
 namespace {
 
-const int kWidth = 640;
-const int kHeight = 480;
-const int kBytesPerRow = kWidth / 8;
-const int kPictureBytes = kBytesPerRow * kHeight;
-const int kTextCells = kTextColumns * kTextRows;
+const int kBytesPerRow = PictureWidth / 8;
+const int PictureBytes = kBytesPerRow * PictureHeight;
+const int kTextCells = TextColumns * TextRows;
 
 // Where the terminal does not say how big a cell is in pixels.
 const int kDefaultCellWidth = 10;
@@ -77,13 +76,13 @@ void WriteAll(int fd, const std::string& data) {
 }  // namespace
 
 ChafaPictureView::ChafaPictureView(int terminalFd, PictureMode mode)
-    : fd_(terminalFd), mode_(mode), drawnPicture_(kPictureBytes), drawnText_(kTextCells) {
+    : fd_(terminalFd), mode_(mode), drawnPicture_(PictureBytes), drawnText_(kTextCells) {
     // A redraw is a few cells, or a whole image now and then: worker threads would cost more
     // than they save.
     chafa_set_n_threads(1);
     if (mode_ != PictureMode::Symbols) {
         termInfo_ = MakeTermInfo(mode);
-        pixels_.resize(static_cast<size_t>(kWidth) * kHeight);
+        pixels_.resize(static_cast<size_t>(PictureWidth) * PictureHeight);
     }
 }
 
@@ -94,7 +93,7 @@ ChafaPictureView::~ChafaPictureView() {
 
 bool ChafaPictureView::ChangedPixels(const uint8_t* videoMemory, PixelArea* changed) const {
     int firstRow = -1, lastRow = -1, firstByte = kBytesPerRow, lastByte = -1;
-    for (int row = 0; row < kHeight; ++row) {
+    for (int row = 0; row < PictureHeight; ++row) {
         const uint8_t* now = videoMemory + row * kBytesPerRow;
         const uint8_t* before = drawnPicture_.data() + row * kBytesPerRow;
         if (std::memcmp(now, before, kBytesPerRow) == 0) continue;
@@ -125,7 +124,7 @@ bool ChafaPictureView::SameTerminal(int columns, int rows) const {
 
 void ChafaPictureView::Remember(const uint8_t* videoMemory, const TextCell* text, int columns,
                                 int rows) {
-    std::memcpy(drawnPicture_.data(), videoMemory, kPictureBytes);
+    std::memcpy(drawnPicture_.data(), videoMemory, PictureBytes);
     for (int i = 0; i < kTextCells; ++i) drawnText_[i] = text != nullptr ? text[i] : TextCell{0, 0};
     drawnColumns_ = columns;
     drawnRows_ = rows;
@@ -208,8 +207,8 @@ void ChafaPictureView::PrepareImageCanvas(int columns, int rows) {
         chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
         chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
         // The terminal fits the image to the cells itself: send about the picture's own pixels.
-        cellWidth = (kWidth + columns - 1) / columns;
-        cellHeight = (kHeight + rows - 1) / rows;
+        cellWidth = (PictureWidth + columns - 1) / columns;
+        cellHeight = (PictureHeight + rows - 1) / rows;
     }
     chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
     canvas_ = chafa_canvas_new(config);
@@ -220,7 +219,7 @@ void ChafaPictureView::PrepareImageCanvas(int columns, int rows) {
 
 void ChafaPictureView::ExpandPixels(const uint8_t* videoMemory) {
     uint32_t* pixel = pixels_.data();
-    for (int offset = 0; offset < kPictureBytes; ++offset) {
+    for (int offset = 0; offset < PictureBytes; ++offset) {
         uint8_t byte = videoMemory[offset];
         for (int bit = 7; bit >= 0; --bit) {
             // RGBA bytes in memory order; opaque either way.
@@ -236,8 +235,8 @@ void ChafaPictureView::RenderImage(const uint8_t* videoMemory, const TextCell* t
     PrepareImageCanvas(columns, pictureRows);
     ExpandPixels(videoMemory);
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
-                                 reinterpret_cast<const guint8*>(pixels_.data()), kWidth, kHeight,
-                                 kWidth * 4);
+                                 reinterpret_cast<const guint8*>(pixels_.data()), PictureWidth, PictureHeight,
+                                 PictureWidth * 4);
     GString* printed = chafa_canvas_print(canvas_, termInfo_);
     if (mode_ == PictureMode::Kitty) *out += kKittyDeleteImages;
     *out += "\x1b[H";

@@ -23,16 +23,16 @@ TerminalCell CellOfText(const TextCell& text) {
 }  // namespace
 
 void PlaceTextOverlay(const TextCell* text, int columns, int rows, TerminalCell* cells) {
-    for (int row = 0; row < kTextRows; ++row) {
-        const TextCell* line = text + row * kTextColumns;
+    for (int row = 0; row < TextRows; ++row) {
+        const TextCell* line = text + row * TextColumns;
         int first = 0;
-        while (first < kTextColumns && IsBlank(line[first])) ++first;
-        if (first == kTextColumns || first >= columns) continue;
-        int last = kTextColumns - 1;
+        while (first < TextColumns && IsBlank(line[first])) ++first;
+        if (first == TextColumns || first >= columns) continue;
+        int last = TextColumns - 1;
         while (IsBlank(line[last])) --last;
         if (last >= columns) last = columns - 1;
 
-        TerminalCell* terminalRow = cells + (row * rows / kTextRows) * columns;
+        TerminalCell* terminalRow = cells + (row * rows / TextRows) * columns;
         for (int column = first; column <= last; ++column) {
             terminalRow[column] = CellOfText(line[column]);
         }

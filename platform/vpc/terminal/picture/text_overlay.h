@@ -2,13 +2,12 @@
 #pragma once
 #include <string>
 
+#include "platform/pc/screens.h"
 #include "platform/vpc/terminal/picture/picture_view.h"
 #include "platform/vpc/terminal/picture/terminal_cells.h"
 
 namespace vpc {
 
-const int kTextColumns = 80;
-const int kTextRows = 25;
 
 // For every text row that holds something, puts its span from the first to the last non-blank
 // cell, in the cells' colours, into `cells` (columns x rows) at the terminal row in proportion to

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/screens.h"
 #include "platform/vpc/terminal/picture/chafa_picture_view.h"
 
 namespace vpc {
 namespace {
 
-const int kPictureBytes = 38400;
 
 // A small terminal: cursor moves, colours and inverse video, UTF-8 characters.
 struct Cell {
@@ -115,7 +115,7 @@ private:
 
 // Black on the left, white on the right, with the halves meeting at pixel `edge`.
 std::vector<uint8_t> HalvesPicture(int edge) {
-    std::vector<uint8_t> picture(kPictureBytes, 0x00);
+    std::vector<uint8_t> picture(PictureBytes, 0x00);
     for (int row = 0; row < 480; ++row) {
         for (int x = edge; x < 640; ++x) picture[row * 80 + x / 8] |= 0x80 >> (x % 8);
     }
@@ -173,7 +173,7 @@ TEST(SymbolsOutputTest, EdgeBetweenCellsKeepsItsPlace) {
 
 TEST(SymbolsOutputTest, TextCellsShowOverThePictureInTheirColours) {
     ChafaPictureView view(-1, PictureMode::Symbols);
-    std::vector<uint8_t> picture(kPictureBytes, 0xFF);
+    std::vector<uint8_t> picture(PictureBytes, 0xFF);
     std::vector<TextCell> text = BlankText();
     PutText(&text, 0, 0, "Runtime error 100", 0x07);
     PutText(&text, 70, 24, "AB  CD", 0x1E);
@@ -195,7 +195,7 @@ TEST(SymbolsOutputTest, TextCellsShowOverThePictureInTheirColours) {
 
 TEST(SymbolsOutputTest, TextBeyondANarrowTerminalIsLeftOut) {
     ChafaPictureView view(-1, PictureMode::Symbols);
-    std::vector<uint8_t> picture(kPictureBytes, 0x00);
+    std::vector<uint8_t> picture(PictureBytes, 0x00);
     std::vector<TextCell> text = BlankText();
     PutText(&text, 5, 12, "Filename of fax", 0x07);
     PutText(&text, 50, 13, "far right", 0x07);
@@ -206,7 +206,7 @@ TEST(SymbolsOutputTest, TextBeyondANarrowTerminalIsLeftOut) {
 
 // Lines and blotches, so that most cells hold something other than one flat colour.
 std::vector<uint8_t> ChartPicture() {
-    std::vector<uint8_t> picture(kPictureBytes);
+    std::vector<uint8_t> picture(PictureBytes);
     for (int row = 0; row < 480; ++row) {
         for (int column = 0; column < 80; ++column) {
             bool land = (row / 37 + column / 7) % 3 == 0;
@@ -262,8 +262,8 @@ TEST(SymbolsOutputTest, ChangesDrawnSinceTheLastDrawLeaveNoStaleCells) {
          PictureChange::Whole},
         {"the picture scrolled up a row",
          [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
-             std::memmove(p->data(), p->data() + 80, kPictureBytes - 80);
-             std::memset(p->data() + kPictureBytes - 80, 0, 80);
+             std::memmove(p->data(), p->data() + 80, PictureBytes - 80);
+             std::memset(p->data() + PictureBytes - 80, 0, 80);
          },
          PictureChange::Whole},
         {"text written over the picture",
