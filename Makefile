@@ -2,12 +2,14 @@
 # make test: the same set-up, then every test.
 # make dos: the MS-DOS programs, build/dos/NIMBO.COM and build/dos/NIMBOPOL.COM.
 # make check-sanitizers: the unit and end-to-end tests built with ASan and UBSan, in build-sanitize/.
+# make install [PREFIX=/usr/local] [DESTDIR=]: the programs, the tools and the documentation.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test check-sanitizers bench dos clean
+.PHONY: all deps configure build quiet-build run test check-sanitizers bench dos install clean
 
 all: build
 
@@ -20,7 +22,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# One line for a build that goes well; the compiler's messages, without the progress lines,
+# when it does not.
+quiet-build: configure
+	@printf 'Building in $(BUILD_DIR)/ ... '
+	@if cmake --build $(BUILD_DIR) -j $(JOBS) > $(BUILD_DIR)/build.log 2>&1; then echo done; \
+	else echo failed; grep -v -E '^\[ *[0-9]+%\]|make\[[0-9]+\]: (Entering|Leaving) directory' $(BUILD_DIR)/build.log; \
+	echo "The whole log: $(BUILD_DIR)/build.log"; exit 1; fi
+
+run: quiet-build
 	@if [ -x $(BUILD_DIR)/nimbo ]; then exec $(BUILD_DIR)/nimbo; else exec $(BUILD_DIR)/nimbo-polled; fi
 
 test: build
@@ -37,6 +47,9 @@ dos: configure
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -8,12 +8,15 @@
 #include "platform/vpc/printer/print_destination.h"
 #include "platform/vpc/settings.h"
 #include "platform/vpc/interface/command_line.h"
+#include "platform/vpc/interface/host_options.h"
 #include "platform/vpc/terminal/signals.h"
 #include "platform/vpc/terminal/terminal_session.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
 
 int main(int argc, char** argv) {
+    // NIMBO_PROGRAM and NIMBO_VERSION come from the build (programs/CMakeLists.txt).
+    if (vpc::AnswerHostOption(argc, argv, NIMBO_PROGRAM, NIMBO_VERSION)) return 0;
     std::setlocale(LC_ALL, "");
     vpc::SetCommandLine(argc, argv);
     // The one place that reads the environment.
