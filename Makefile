@@ -16,8 +16,9 @@ all: build
 deps:
 	@scripts/install-dependencies.sh
 
+# Quiet when it works; everything CMake said when it does not.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@out=$$(cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -31,7 +32,7 @@ quiet-build: configure
 	echo "The whole log: $(BUILD_DIR)/build.log"; exit 1; fi
 
 run: quiet-build
-	@if [ -x $(BUILD_DIR)/nimbo ]; then exec $(BUILD_DIR)/nimbo; else exec $(BUILD_DIR)/nimbo-polled; fi
+	@exec $(BUILD_DIR)/nimbo
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
