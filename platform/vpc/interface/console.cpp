@@ -1,9 +1,26 @@
-// The console's keyboard side: the type-ahead buffer, read at platform-call boundaries.
+// The console on the virtual PC: keys from the type-ahead buffer, read at platform-call
+// boundaries; and where console bytes go besides text memory: the bell, and plain lines when
+// the screen is not seen.
 #include "platform/common/console_platform.h"
 #include "platform/console.h"
+#include "platform/runtime.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/terminal/keyboard.h"
+#include "platform/vpc/terminal/plain_console.h"
 #include "platform/vpc/terminal/signals.h"
+#include "platform/vpc/terminal/terminal_session.h"
+
+static const uint8_t Bell = 7;
+static const uint16_t WriteFault = 101;
+
+void ShowConsoleByte(uint8_t code) {
+    if (code == Bell) {
+        vpc::RingTerminalBell();
+    }
+    if (vpc::PlainConsoleOutput() && !vpc::WritePlainConsoleByte(code)) {
+        PendingIoError = WriteFault;
+    }
+}
 
 namespace {
 

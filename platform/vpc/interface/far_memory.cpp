@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "platform/runtime.h"
 #include "platform/vpc/machine/machine.h"
 
 namespace {
 
 constexpr uint32_t kVideoEnd = 0xC0000;  // VGA and text memory end here
+constexpr uint8_t kHeapOverflow = 203;
 
 uint32_t Linear(FarPointer base, uint32_t index) {
     uint16_t offset = static_cast<uint16_t>(base.offset + index);
@@ -66,4 +68,13 @@ void FillBytes(FarPointer destination, uint16_t count, uint8_t value) {
     uint8_t* memory = Memory();
     for (uint32_t i = 0; i < count; ++i) memory[Linear(destination, i)] = value;
     NoteIfVideo(destination, count);
+}
+
+// Blocks of conventional memory for the program's lifetime.
+FarPointer AllocateFarMemory(uint16_t paragraphs) {
+    uint16_t segment = 0;
+    if (!vpc::CurrentMachine().AllocateParagraphs(paragraphs, segment)) {
+        RaiseRunTimeError(kHeapOverflow);
+    }
+    return MakeFarPointer(segment, 0);
 }

@@ -2,6 +2,8 @@
 #include "platform/hardware.h"
 #include "platform/interrupt_handler.h"
 #include "platform/vpc/machine/machine.h"
+#include "platform/vpc/printer/print_destination.h"
+#include "platform/vpc/printer/screen_page.h"
 
 using vpc::CurrentMachine;
 
@@ -33,4 +35,14 @@ FarPointer BiosComTable() { return MakeFarPointer(0x0040, 0x0000); }
 FarPointer InterruptHandlerAddress(InterruptEntry entry) {
     uint32_t address = CurrentMachine().AddressOfHandler(entry);
     return MakeFarPointer(static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address));
+}
+
+// INT 05h: the screen goes to the printer port as a page.
+void BiosPrintScreen() {
+    uint8_t& status = CurrentMachine().At(PrintScreenStatusByte().segment, PrintScreenStatusByte().offset);
+    // A request while one is under way is ignored, as the BIOS does.
+    if (status == PrintScreenBusy) return;
+    status = PrintScreenBusy;
+    vpc::BilevelImage page = vpc::CurrentScreenPage();
+    status = vpc::DeliverPage(page) ? PrintScreenDone : PrintScreenError;
 }
