@@ -16,6 +16,9 @@ Keyboard* current = nullptr;
 const long long kReadInterval = 1000000;  // ns
 // Reading the clock costs as much as the rest of a boundary, so it is looked at only now and then.
 const unsigned kServicesPerClockRead = 64;
+// How long the rest of an escape sequence may take to follow its ESC: a terminal sends a key's
+// sequence at once, a person never types that fast.
+const int kEscapeDelay = 25;  // ms
 
 long long MonotonicNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -45,26 +48,38 @@ void Keyboard::Service() {
 }
 
 void Keyboard::ReadTerminal() {
+    PcKey key;
+    bool waited = false;
     while (count_ < kCapacity) {
         wint_t value = 0;
         int status = get_wch(&value);
         if (status == ERR) {
+            if (!decoder_.Waiting()) break;
+            if (!waited) {
+                waited = true;
+                if (RestOfSequenceFollows()) continue;
+            }
+            if (decoder_.GiveUp(key)) Type(key);
             break;
         }
-        if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-            if (onResize_) onResize_();
+        if (status == KEY_CODE_YES) {
+            if (value == KEY_RESIZE && onResize_) onResize_();
             continue;
         }
-        PcKey key;
-        if (PcKeyFromCurses(status, static_cast<uint32_t>(value), key)) {
-            Type(key);
-        }
+        if (decoder_.Feed(static_cast<uint32_t>(value), key)) Type(key);
     }
     // A terminal that hung up stays readable for ever; it must not keep the machine awake.
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         inputEnded_ = true;
     }
+}
+
+// Waits for the input the decoder needs, so that a lone ESC is told from the start of a sequence
+// before the next key poll, whatever the machine does meanwhile.
+bool Keyboard::RestOfSequenceFollows() {
+    pollfd input{inputFd_, POLLIN, 0};
+    return poll(&input, 1, kEscapeDelay) == 1 && (input.revents & POLLIN) != 0;
 }
 
 bool Keyboard::Type(PcKey key) {

@@ -1,6 +1,6 @@
-// The keyboard of the virtual PC: keys from the user's terminal (through ncurses) in a type-ahead
-// buffer of 15 keys, as the BIOS keeps them. Keys the buffer has no room for wait in the
-// terminal, so none is lost.
+// The keyboard of the virtual PC: keys from the user's terminal (characters through ncurses, the
+// escape sequences decoded here) in a type-ahead buffer of 15 keys, as the BIOS keeps them. Keys
+// the buffer has no room for wait in the terminal, so none is lost.
 #pragma once
 #include <functional>
 
@@ -30,10 +30,12 @@ public:
 
 private:
     void ReadTerminal();
+    bool RestOfSequenceFollows();
 
     int inputFd_;
     bool inputEnded_ = false;
     std::function<void()> onResize_;
+    TerminalKeyDecoder decoder_;
     long long lastRead_ = 0;
     unsigned servicesSinceClock_ = 0;
     PcKey keys_[kCapacity] = {};

@@ -19,9 +19,6 @@
 namespace vpc {
 namespace {
 
-// Escape alone must not wait long for the rest of a key sequence that will never come.
-const int kEscapeDelay = 25;  // ms
-
 struct Session {
     Machine* machine = nullptr;
     SCREEN* screen = nullptr;
@@ -56,10 +53,10 @@ bool OpenCurses(const char* type, FILE* output, FILE* input) {
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    // The keyboard decodes key sequences itself: terminfo's may not be what the terminal sends.
+    keypad(stdscr, FALSE);
     nodelay(stdscr, TRUE);
     meta(stdscr, TRUE);
-    set_escdelay(kEscapeDelay);
     return true;
 }
 
@@ -78,7 +75,7 @@ bool OpenScreen() {
     return false;
 }
 
-// Keys only, with the output nowhere; without a usable TERM the common key sequences still work.
+// Keys only, with the output nowhere; a TERM that ncurses does not know still gives keys.
 bool OpenKeys() {
     session.nowhere = std::fopen("/dev/null", "w");
     if (session.nowhere == nullptr) return false;

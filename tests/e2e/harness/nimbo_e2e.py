@@ -170,6 +170,10 @@ class Terminal:
     def type_text(self, text):
         self._tmux("send-keys", "-t", "main", "-l", text)
 
+    def send_bytes(self, data):
+        """Raw bytes as the terminal would send them, e.g. another terminal's key sequence."""
+        self._tmux("send-keys", "-t", "main", "-H", *(f"{byte:02x}" for byte in data))
+
     def exit_code(self):
         """The program's exit code once it has ended, else None."""
         try:

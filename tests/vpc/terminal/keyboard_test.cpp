@@ -1,6 +1,6 @@
-#define NCURSES_WIDECHAR 1
 #include <gtest/gtest.h>
-#include <ncursesw/curses.h>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/vpc/terminal/keyboard.h"
@@ -10,42 +10,77 @@
 namespace vpc {
 namespace {
 
+// What a terminal sends for one or more keys, as Unicode characters, and the PC keys it gives.
 struct KeyCase {
-    int status;
-    uint32_t value;
-    uint8_t character;
-    uint8_t scan;
+    std::u32string sent;
+    std::vector<PcKey> keys;
 };
 
-TEST(PcKeysTest, TerminalKeysBecomePcCodes) {
-    const KeyCase cases[] = {
-        {OK, 'a', 'a', 0},          {OK, 3, 3, 0},  // Ctrl-C is a character like any other
-        {OK, 13, 13, 0},            {OK, 27, 27, 0},
-        {OK, 127, 8, 0},            {OK, 8, 8, 0},
-        {OK, 0, 0, 3},              {OK, 0x00E9, 130, 0},  // é
-        {OK, 0x2591, 176, 0},       {KEY_CODE_YES, KEY_ENTER, 13, 0},
-        {KEY_CODE_YES, KEY_BACKSPACE, 8, 0},
-        {KEY_CODE_YES, static_cast<uint32_t>(KEY_F(1)), 0, 59},
-        {KEY_CODE_YES, static_cast<uint32_t>(KEY_F(10)), 0, 68},
-        {KEY_CODE_YES, static_cast<uint32_t>(KEY_F(13)), 0, 84},
-        {KEY_CODE_YES, KEY_UP, 0, 72},    {KEY_CODE_YES, KEY_DOWN, 0, 80},
-        {KEY_CODE_YES, KEY_LEFT, 0, 75},  {KEY_CODE_YES, KEY_RIGHT, 0, 77},
-        {KEY_CODE_YES, KEY_HOME, 0, 71},  {KEY_CODE_YES, KEY_END, 0, 79},
-        {KEY_CODE_YES, KEY_PPAGE, 0, 73}, {KEY_CODE_YES, KEY_NPAGE, 0, 81},
-        {KEY_CODE_YES, KEY_IC, 0, 82},    {KEY_CODE_YES, KEY_DC, 0, 83},
-    };
-    for (const KeyCase& c : cases) {
-        PcKey key{99, 99};
-        ASSERT_TRUE(PcKeyFromCurses(c.status, c.value, key)) << c.value;
-        EXPECT_EQ(key.character, c.character) << c.value;
-        if (c.character == 0) {
-            EXPECT_EQ(key.scan, c.scan) << c.value;
-        }
-    }
+std::vector<PcKey> Decode(const std::u32string& sent) {
+    TerminalKeyDecoder decoder;
+    std::vector<PcKey> keys;
     PcKey key;
-    EXPECT_FALSE(PcKeyFromCurses(OK, 0x4E2D, key));  // no PC glyph
-    EXPECT_FALSE(PcKeyFromCurses(KEY_CODE_YES, KEY_MOUSE, key));
-    EXPECT_FALSE(PcKeyFromCurses(ERR, 'a', key));
+    for (char32_t c : sent) {
+        if (decoder.Feed(static_cast<uint32_t>(c), key)) keys.push_back(key);
+    }
+    if (decoder.Waiting() && decoder.GiveUp(key)) keys.push_back(key);
+    return keys;
+}
+
+void ExpectDecoded(const KeyCase& c) {
+    std::string shown;  // the sequence, readable
+    for (char32_t ch : c.sent) shown += ch < 0x20 ? '^' : ch < 0x80 ? static_cast<char>(ch) : '?';
+    auto keys = Decode(c.sent);
+    ASSERT_EQ(keys.size(), c.keys.size()) << shown;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].character, c.keys[i].character) << shown << " key " << i;
+        EXPECT_EQ(keys[i].scan, c.keys[i].scan) << shown << " key " << i;
+    }
+}
+
+constexpr PcKey C(uint8_t character) { return PcKey{character, 0}; }
+constexpr PcKey X(uint8_t scan) { return PcKey{0, scan}; }
+const PcKey kEscape = C(27);
+const PcKey kF1 = X(59);
+
+TEST(PcKeysTest, CharactersBecomePcCodes) {
+    const KeyCase cases[] = {
+        {U"a", {C('a')}},       {U"\x03", {C(3)}},  // Ctrl-C is a character like any other
+        {U"\r", {C(13)}},       {U"\x7f", {C(8)}},    {U"\b", {C(8)}},
+        {std::u32string(1, U'\0'), {X(3)}},            {U"\u00e9", {C(130)}},
+        {U"\u2591", {C(176)}},  {U"\u4e2d", {}},  // no PC glyph
+    };
+    for (const KeyCase& c : cases) ExpectDecoded(c);
+}
+
+// Whatever TERM says: every form a common terminal sends for a key, and nothing that is not the
+// Escape key alone comes out as 27.
+TEST(PcKeysTest, EscapeSequencesAreKeysOrDroppedWhole) {
+    const KeyCase cases[] = {
+        {U"\x1b", {kEscape}},
+        {U"\x1b\x1b", {kEscape, kEscape}},
+        {U"\x1bOP", {kF1}},             // xterm
+        {U"\x1b[11~", {kF1}},           // VT220, PuTTY, rxvt
+        {U"\x1b[[A", {kF1}},            // Linux console
+        {U"\x1b[[E", {X(63)}},          // ... and its F5
+        {U"\x1b[1;2P", {X(84)}},        // Shift+F1
+        {U"\x1b[11^", {X(94)}},         // rxvt Ctrl+F1
+        {U"\x1b[21;3~", {X(113)}},      // Alt+F10
+        {U"\x1b[24~", {X(134)}},        // F12
+        {U"\x1b[A\x1bOB\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
+        {U"\x1b[H\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[Z",
+         {X(71), X(79), X(82), X(83), X(73), X(81), X(15)}},
+        {U"\x1b" U"a\x1bQ\x1bm\x1b" U"1\x1b" U"0", {X(0x1E), X(0x10), X(0x32), X(0x78), X(0x81)}},  // Alt
+        {U"\x1bO", {X(0x18)}},          // Alt+O, nothing after it
+        {U"\x1b\r", {}},                // Alt+Enter
+        {U"\x1b[E\x1bOu\x1b[G", {}},    // keypad 5 in its three forms
+        {U"\x1b[1;5A\x1b[<0;12;3M\x1b[200~\x1b[I\x1b[", {}},  // modified arrow, mouse, paste, focus
+        {U"\x1b[" + std::u32string(40, U'1') + U"~z", {C('z')}},  // overlong, then a key
+        {U"\x1b[1\rq", {C(13), C('q')}},  // cut off by a key that is no part of a sequence
+        {U"\x1b[1\x1bOQ", {X(60)}},
+        {U"\x1b\u00e9", {}},             // Alt with a character the PC has no Alt code for
+    };
+    for (const KeyCase& c : cases) ExpectDecoded(c);
 }
 
 using KeyboardTest = PlatformTest;

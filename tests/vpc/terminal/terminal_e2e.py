@@ -7,6 +7,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e", "harness"))
@@ -113,6 +114,34 @@ class SmallTerminal(unittest.TestCase):
                 self.assertTrue(screen[0].endswith(f"rows {first}-25/25" +
                                                    ("" if columns == 80 else f", cols 1-{columns}/80")),
                                 term.text())
+                term.send_keys("Escape")
+                self.assertEqual(term.wait_exit(), 0)
+
+
+class Keys(unittest.TestCase):
+    def test_only_escape_alone_ends_and_every_f1_form_is_f1_whatever_term_says(self):
+        # TERM dumb gives plain lines, with keys still read from the terminal.
+        for term_name, f1 in [("linux", b"\x1bOP"), ("xterm", b"\x1b[[A"), ("dumb", b"\x1b[11~")]:
+            with self.subTest(TERM=term_name), Workspace() as ws:
+                device = ws.serial_device()
+                env = dict(DEMO_ONLY, NIMBO_COM1=device.port, TERM=term_name)
+                term = ws.terminal([PROGRAM], env=env)
+                term.wait_for_text(READY)
+                term.send_keys("M-a", "M-Enter", "M-1")
+                # Keypad 5 without Num Lock, a key no PC has, Ctrl+Up.
+                term.send_bytes(b"\x1b[E\x1bOu\x1b[99~\x1b[1;5A")
+                term.type_text("z")
+                device.expect(b"z")
+                self.assertEqual(device.received(), b"z")
+                self.assertIsNone(term.exit_code())
+                term.send_bytes(f1)
+                time.sleep(0.5)
+                term.type_text("x")  # ends the reception: the device is told so
+                device.expect(b"z\x03")
+                term.wait_for_text("Fax Reception Finished.")
+                term.send_keys("Escape")  # from the menu back to the terminal
+                time.sleep(0.5)
+                self.assertIsNone(term.exit_code())
                 term.send_keys("Escape")
                 self.assertEqual(term.wait_exit(), 0)
 
