@@ -21,15 +21,6 @@ std::vector<png_byte> IndexBytes(const BilevelImage& image) {
     return indices;
 }
 
-bool HasPngSignature(const std::string& path) {
-    png_byte signature[8] = {};
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    size_t count = std::fread(signature, 1, sizeof signature, file);
-    std::fclose(file);
-    return count == sizeof signature && png_sig_cmp(signature, 0, sizeof signature) == 0;
-}
-
 bool Failed(png_image* png, std::string* error) {
     *error = png->message;
     png_image_free(png);
@@ -87,19 +78,23 @@ bool WriteBilevelPng(const std::string& path, const BilevelImage& image, std::st
     return written;
 }
 
-bool ReadPngThresholded(const std::string& path, int width, int height, BilevelImage* image,
-                        std::string* error) {
+bool ReadPngThresholded(const std::vector<uint8_t>& bytes, int width, int height,
+                        BilevelImage* image, std::string* error) {
+    // libpng's own word for a file of another kind is only "Read Error".
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        *error = "not a PNG file";
+        return false;
+    }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    // libpng's own word for a file of another kind is only "Read Error".
-    if (!HasPngSignature(path)) {
-        FILE* file = std::fopen(path.c_str(), "rb");
-        *error = file == nullptr ? std::strerror(errno) : "not a PNG file";
-        if (file != nullptr) std::fclose(file);
-        return false;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        return Failed(&png, error);
     }
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return Failed(&png, error);
+    // 16-bit samples without gAMA or sRGB are sRGB like every 8-bit one, so that half the
+    // samples' range is half brightness in both; libpng would take them as linear. Set after
+    // the header is read, which clears the flags.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     if (png.width != static_cast<png_uint_32>(width) ||
         png.height != static_cast<png_uint_32>(height)) {
         *error = "the image is " + std::to_string(png.width) + "x" + std::to_string(png.height) +

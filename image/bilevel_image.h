@@ -27,9 +27,10 @@ BilevelImage MakeBilevelImage(int width, int height, bool white);
 bool WriteBilevelPng(FILE* file, const BilevelImage& image, std::string* error);
 bool WriteBilevelPng(const std::string& path, const BilevelImage& image, std::string* error);
 
-// Any PNG of exactly width x height: grey level (alpha laid over white) of 128 or more is
-// white, less is black. Another size is refused before its pixels are read.
-bool ReadPngThresholded(const std::string& path, int width, int height, BilevelImage* image,
-                        std::string* error);
+// Any PNG of exactly width x height, whole in `bytes`: grey level (alpha laid over white) of
+// half brightness or more is white, less is black. Another size is refused before its pixels
+// are read.
+bool ReadPngThresholded(const std::vector<uint8_t>& bytes, int width, int height,
+                        BilevelImage* image, std::string* error);
 
 }  // namespace vpc

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libchafa-dev libglib2.0-dev libpng-dev
-  tmux socat python3
+  tmux socat python3 netpbm
   dosbox xvfb xdotool x11-apps
 )
 

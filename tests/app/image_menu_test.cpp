@@ -1,6 +1,9 @@
 // The menu after a reception: selections, the picture file, printing, and failures that keep
 // the picture.
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "app/image_menu.h"
 #include "app/receiver_state.h"
@@ -219,7 +222,9 @@ TEST_F(PrintTest, APrintedPageIsThePictureAndIsReportedPrinted) {
     EXPECT_EQ(PrintAndReport(), "640x480 Fax printed.");
     BilevelImage page;
     std::string error;
-    ASSERT_TRUE(ReadPngThresholded(PathOf("nimbo-print-001.png"), 640, 480, &page, &error)) << error;
+    std::ifstream file(PathOf("nimbo-print-001.png"), std::ios::binary);
+    std::vector<uint8_t> png{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(ReadPngThresholded(png, 640, 480, &page, &error)) << error;
     EXPECT_EQ(page.bits, picture);
     EXPECT_EQ(Picture(), picture);
 }

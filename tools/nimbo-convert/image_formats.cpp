@@ -23,29 +23,40 @@ bool EndsWith(const std::string& path, const char* extension) {
     return true;
 }
 
-bool ReadPictureFile(const std::string& path, BilevelImage* image, std::string* error) {
+// Larger than any 640x480 PNG or PBM needs; a bound so that an endless input (a device, a pipe
+// that never ends) is refused instead of filling the memory.
+const size_t kLongestImageFile = 64u << 20;
+
+// The input is read once, so that a pipe works as well as a file.
+bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>* bytes,
+                   std::string* error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         *error = std::strerror(errno);
         return false;
     }
-    *image = MakeBilevelImage(PictureWidth, PictureHeight, false);
-    // One byte more than a picture holds tells a longer file from an exact one.
-    std::vector<uint8_t> bytes(PictureBytes + 1);
-    size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
+    bytes->resize(limit + 1);
+    size_t count = std::fread(bytes->data(), 1, bytes->size(), file);
     bool failed = std::ferror(file) != 0;
+    int readError = errno;
     std::fclose(file);
     if (failed) {
-        *error = std::strerror(errno);
+        *error = std::strerror(readError);
         return false;
     }
-    if (count != static_cast<size_t>(PictureBytes)) {
-        *error = count > static_cast<size_t>(PictureBytes)
+    bytes->resize(count);
+    return true;
+}
+
+bool ReadPictureFile(const std::vector<uint8_t>& bytes, BilevelImage* image, std::string* error) {
+    if (bytes.size() != static_cast<size_t>(PictureBytes)) {
+        *error = bytes.size() > static_cast<size_t>(PictureBytes)
                      ? "a picture file is exactly 38400 bytes; this one is longer"
                      : "a picture file is exactly 38400 bytes; this one has " +
-                           std::to_string(count);
+                           std::to_string(bytes.size());
         return false;
     }
+    *image = MakeBilevelImage(PictureWidth, PictureHeight, false);
     std::memcpy(image->bits.data(), bytes.data(), image->bits.size());
     return true;
 }
@@ -82,11 +93,19 @@ ImageFormat FormatOfPath(const std::string& path) {
 
 bool ReadImage(const std::string& path, ImageFormat format, BilevelImage* image,
                std::string* error) {
+    // One byte more than a picture holds tells a longer file from an exact one.
+    size_t limit = format == ImageFormat::Picture ? PictureBytes + 1 : kLongestImageFile;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, limit, &bytes, error)) return false;
+    if (bytes.size() > kLongestImageFile) {
+        *error = "longer than any 640x480 image";
+        return false;
+    }
     switch (format) {
-        case ImageFormat::Picture: return ReadPictureFile(path, image, error);
+        case ImageFormat::Picture: return ReadPictureFile(bytes, image, error);
         case ImageFormat::Png:
-            return ReadPngThresholded(path, PictureWidth, PictureHeight, image, error);
-        case ImageFormat::Pbm: return ReadPbm(path, PictureWidth, PictureHeight, image, error);
+            return ReadPngThresholded(bytes, PictureWidth, PictureHeight, image, error);
+        case ImageFormat::Pbm: return ReadPbm(bytes, PictureWidth, PictureHeight, image, error);
     }
     return false;
 }

@@ -31,9 +31,12 @@ protected:
 
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
-    // Runs nimbo-convert with these arguments; its exit status, stderr in `errors`.
-    int Convert(const std::vector<std::string>& arguments, std::string* errors = nullptr) {
-        std::string command = std::string("'") + NIMBO_CONVERT + "'";
+    // Runs nimbo-convert with these arguments; its exit status, stderr in `errors`. With
+    // `pipedFrom`, its standard input is a pipe from `cat` of that file.
+    int Convert(const std::vector<std::string>& arguments, std::string* errors = nullptr,
+                const std::string& pipedFrom = "") {
+        std::string command = pipedFrom.empty() ? "" : "cat '" + pipedFrom + "' | ";
+        command += std::string("'") + NIMBO_CONVERT + "'";
         for (const std::string& argument : arguments) command += " '" + argument + "'";
         command += " 2>'" + Path("stderr") + "' >'" + Path("stdout") + "'";
         int status = std::system(command.c_str());
@@ -133,14 +136,73 @@ TEST_F(ConvertTest, PictureToPbmHasBlackAsOneAndComesBackByteForByte) {
     EXPECT_EQ(Read(Path("back")), picture);
 }
 
-TEST_F(ConvertTest, PbmHeaderWithCommentsIsRead) {
+Bytes Concatenated(const std::string& header, const Bytes& body) {
+    Bytes bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+// The picture as PBM pixels: packed with 1 black, or as plain '0' and '1' characters with
+// `between` after every character.
+Bytes RawPbmPixels(const Bytes& picture) {
+    Bytes raster;
+    for (uint8_t byte : picture) raster.push_back(static_cast<uint8_t>(~byte));
+    return raster;
+}
+Bytes PlainPbmPixels(const Bytes& picture, const std::string& between) {
+    Bytes text;
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            text.push_back(PictureWhite(picture, x, y) ? '0' : '1');
+            text.insert(text.end(), between.begin(), between.end());
+        }
+    }
+    return text;
+}
+
+// netpbm is the reference: nimbo-convert takes exactly the PBM files that netpbm (pamflip)
+// takes, and reads the same pixels from them as netpbm writes back in its own binary form.
+TEST_F(ConvertTest, PbmFilesAreTakenAsNetpbmTakesThem) {
     Bytes picture = PatternPicture();
-    std::string header = "P4\n# from a scanner\n640   # width\n480\n";
-    Bytes pbm(header.begin(), header.end());
-    for (uint8_t byte : picture) pbm.push_back(static_cast<uint8_t>(~byte));
-    Write(Path("scan.pbm"), pbm);
-    ASSERT_EQ(Convert({Path("scan.pbm"), Path("scan.fax")}), 0);
-    EXPECT_EQ(Read(Path("scan.fax")), picture);
+    Bytes raw = RawPbmPixels(picture);
+    Bytes plainShort = PlainPbmPixels(picture, "");
+    plainShort.pop_back();
+    Bytes plainJunk = PlainPbmPixels(picture, "");
+    plainJunk[1000] = '2';
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"plain header", Concatenated("P4\n640 480\n", raw)},
+        {"comments", Concatenated("P4\n# from a scanner\n640   # width\n480\n", raw)},
+        {"comment right after the height", Concatenated("P4\n640 480# made by hand\n", raw)},
+        {"comment after the height's blank", Concatenated("P4\n640 480 # a comment\n", raw)},
+        {"tabs and carriage returns", Concatenated("P4\t640\r480\r", raw)},
+        {"no blank after the magic", Concatenated("P4640 480\n", raw)},
+        {"leading zeros", Concatenated("P4\n0640 000480\n", raw)},
+        {"a sign", Concatenated("P4\n+640 480\n", raw)},
+        {"raster one byte short", Concatenated("P4\n640 480\n", Bytes(raw.begin(), raw.end() - 1))},
+        {"plain, packed", Concatenated("P1\n640 480\n", PlainPbmPixels(picture, ""))},
+        {"plain, spaced", Concatenated("P1\n640 480\n", PlainPbmPixels(picture, " "))},
+        {"plain, a comment among the bits",
+         Concatenated("P1 640 480 ", PlainPbmPixels(picture, "#\n"))},
+        {"plain, one pixel short", Concatenated("P1\n640 480\n", plainShort)},
+        {"plain, junk among the bits", Concatenated("P1\n640 480\n", plainJunk)},
+    };
+    for (const Case& c : cases) {
+        Write(Path("in.pbm"), c.file);
+        std::remove(Path("out.fax").c_str());
+        std::string reference =
+            "pamflip -null '" + Path("in.pbm") + "' >'" + Path("netpbm.pbm") + "' 2>/dev/null";
+        bool netpbmTakes = std::system(reference.c_str()) == 0;
+        EXPECT_EQ(Convert({Path("in.pbm"), Path("out.fax")}) == 0, netpbmTakes) << c.name;
+        if (!netpbmTakes) continue;
+        Bytes canonical = Read(Path("netpbm.pbm"));
+        ASSERT_GE(canonical.size(), kPictureSize) << c.name;
+        Bytes netpbmPixels(canonical.end() - kPictureSize, canonical.end());
+        EXPECT_EQ(RawPbmPixels(Read(Path("out.fax"))), netpbmPixels) << c.name;
+    }
 }
 
 TEST_F(ConvertTest, GreyAndTransparentPixelsAreThresholdedAtHalfBrightness) {
@@ -167,6 +229,67 @@ TEST_F(ConvertTest, GreyAndTransparentPixelsAreThresholdedAtHalfBrightness) {
     for (int x = 0; x < PictureWidth; ++x) ASSERT_TRUE(PictureWhite(picture, x, PictureHeight - 1));
 }
 
+// A 16-bit grey PNG as scanners and image editors write it: no gAMA or sRGB chunk, which PNG
+// readers take as sRGB like 8-bit data.
+void WriteGrey16Png(const std::string& path, const std::vector<uint16_t>& grey) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, PictureWidth, PictureHeight, 16, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(PictureWidth * 2);
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            uint16_t value = grey[static_cast<size_t>(y) * PictureWidth + x];
+            row[x * 2] = static_cast<png_byte>(value >> 8);
+            row[x * 2 + 1] = static_cast<png_byte>(value & 0xFF);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+TEST_F(ConvertTest, SixteenBitGreyIsThresholdedAtHalfItsRange) {
+    std::vector<uint16_t> grey(static_cast<size_t>(PictureWidth) * PictureHeight);
+    for (size_t i = 0; i < grey.size(); ++i) {
+        grey[i] = static_cast<uint16_t>(i % PictureWidth * 65536 / PictureWidth);
+    }
+    WriteGrey16Png(Path("deep.png"), grey);
+    ASSERT_EQ(Convert({Path("deep.png"), Path("deep.fax")}), 0);
+
+    Bytes picture = Read(Path("deep.fax"));
+    ASSERT_EQ(picture.size(), kPictureSize);
+    for (int y = 0; y < PictureHeight; y += 159) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            ASSERT_EQ(PictureWhite(picture, x, y), x >= PictureWidth / 2) << "pixel " << x;
+        }
+    }
+}
+
+TEST_F(ConvertTest, AnImageFromAPipeIsRead) {
+    Bytes picture = PatternPicture();
+    Write(Path("chart.fax"), picture);
+    ASSERT_EQ(Convert({Path("chart.fax"), Path("chart.png")}), 0);
+    ASSERT_EQ(Convert({Path("chart.fax"), Path("chart.pbm")}), 0);
+    for (const char* format : {"png", "pbm"}) {
+        std::string errors;
+        std::remove(Path("back.fax").c_str());
+        EXPECT_EQ(Convert({"--from", format, "/dev/stdin", Path("back.fax")}, &errors,
+                          Path(std::string("chart.") + format)), 0) << format << ": " << errors;
+        EXPECT_EQ(Read(Path("back.fax")), picture) << format;
+    }
+    std::remove(Path("back.png").c_str());
+    EXPECT_EQ(Convert({"--to", "png", "/dev/stdin", Path("back.png")}, nullptr, Path("chart.fax")),
+              0);
+    EXPECT_EQ(Convert({Path("back.png"), Path("again.fax")}), 0);
+    EXPECT_EQ(Read(Path("again.fax")), picture);
+}
+
 TEST_F(ConvertTest, FormatOptionsOverrideTheNames) {
     Bytes picture = PatternPicture();
     Write(Path("a.png"), picture);  // a picture file under an image's name
@@ -186,6 +309,8 @@ TEST_F(ConvertTest, RefusesFilesThatAreNotAPictureOrNotItsSize) {
     Write(Path("text.png"), Bytes(text.begin(), text.end()));
     Write(Path("text.pbm"), Bytes(text.begin(), text.end()));
     Write(Path("rows.pbm"), pbmTooShort);
+    std::string hugeWidth = "P4\n99999999999999999999 480\n";
+    Write(Path("huge.pbm"), Bytes(hugeWidth.begin(), hugeWidth.end()));
 
     struct Case {
         const char* input;
@@ -196,9 +321,10 @@ TEST_F(ConvertTest, RefusesFilesThatAreNotAPictureOrNotItsSize) {
         {"short.fax", "out.png", "38400 bytes"},
         {"long.fax", "out.png", "38400 bytes"},
         {"text.png", "out.fax", "not a PNG"},
-        {"text.pbm", "out.fax", "not a binary PBM"},
+        {"text.pbm", "out.fax", "not a PBM"},
         {"small.png", "out.fax", "320x240"},
         {"rows.pbm", "out.fax", "640x479"},
+        {"huge.pbm", "out.fax", "99999999999999999999x480 pixels"},
         {"missing.png", "out.fax", "No such file"},
     };
     for (const Case& c : cases) {
