@@ -77,7 +77,7 @@ bool DemoDevice::Receive(Nanos now, uint8_t& byte) {
         return true;
     }
     if (!StreamDue(now)) return false;
-    byte = chart_[streamSent_ % chart_.size()];
+    byte = chart_.bits[streamSent_ % chart_.bits.size()];
     ++streamSent_;
     lineFree_ = now + settings_.CharacterTime();
     return true;

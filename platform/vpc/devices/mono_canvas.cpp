@@ -3,20 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/bitmap_font.h"
+#include "image/font_5x7.h"
 
 namespace vpc {
 
 void MonoCanvas::Set(int x, int y, bool ink) {
     if (x < 0 || x >= PictureWidth || y < 0 || y >= PictureHeight) return;
-    uint8_t& byte = picture_[y * (PictureWidth / 8) + x / 8];
-    uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    byte = ink ? static_cast<uint8_t>(byte & ~bit) : static_cast<uint8_t>(byte | bit);
+    picture_.Set(x, y, !ink);
 }
 
 bool MonoCanvas::Inked(int x, int y) const {
     if (x < 0 || x >= PictureWidth || y < 0 || y >= PictureHeight) return false;
-    return !(picture_[y * (PictureWidth / 8) + x / 8] & (0x80 >> (x % 8)));
+    return !picture_.White(x, y);
 }
 
 void MonoCanvas::Line(int x0, int y0, int x1, int y1, int thickness) {

@@ -1,18 +1,16 @@
 // A 640x480 black-and-white drawing surface kept in the packed picture layout (80 bytes a row,
 // most significant bit leftmost, 1 = white), so what is drawn is what goes down the line.
 #pragma once
-#include <array>
 #include <cstdint>
 
+#include "image/bilevel_image.h"
 #include "platform/pc/screens.h"
 
 namespace vpc {
 
-using PackedPicture = std::array<uint8_t, PictureBytes>;
-
 class MonoCanvas {
 public:
-    MonoCanvas() { picture_.fill(0xFF); }
+    MonoCanvas() : picture_(MakeBilevelImage(PictureWidth, PictureHeight, true)) {}
 
     // Points outside the canvas are ignored, so callers may draw past its edges.
     void Ink(int x, int y) { Set(x, y, true); }
@@ -28,11 +26,11 @@ public:
     static int TextWidth(const char* text, int scale = 1);
     static int TextHeight(int scale = 1);
 
-    const PackedPicture& Picture() const { return picture_; }
+    const BilevelImage& Picture() const { return picture_; }
 
 private:
     void Set(int x, int y, bool ink);
-    PackedPicture picture_;
+    BilevelImage picture_;
 };
 
 }  // namespace vpc

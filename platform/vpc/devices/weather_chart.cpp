@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "image/bitmap_font.h"
+#include "image/font_5x7.h"
 #include "platform/vpc/devices/chart_fronts.h"
 #include "platform/vpc/devices/contour_lines.h"
 

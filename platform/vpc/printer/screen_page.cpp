@@ -5,7 +5,7 @@
 
 #include "platform/hardware.h"
 #include "platform/vpc/machine/machine.h"
-#include "image/page_font.h"
+#include "image/font_5x7.h"
 
 namespace vpc {
 namespace {
@@ -83,7 +83,7 @@ void DrawCharacter(BilevelImage* page, int left, int top, uint8_t code) {
     if (code == 0 || code == ' ' || code == 0xFF) return;
     const uint8_t* columns;
     BoxDrawing lines;
-    if (AsciiGlyph(code, &columns)) {
+    if (GlyphColumns(code, &columns)) {
         DrawGlyph(page, left, top, columns);
     } else if (BoxLines(code, &lines)) {
         DrawBox(page, left, top, lines);
@@ -94,7 +94,7 @@ void DrawCharacter(BilevelImage* page, int left, int top, uint8_t code) {
             }
         }
     } else {
-        AsciiGlyph('?', &columns);
+        GlyphColumns('?', &columns);
         DrawGlyph(page, left, top, columns);
     }
 }

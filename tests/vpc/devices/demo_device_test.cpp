@@ -120,17 +120,17 @@ TEST_F(DemoDeviceTest, ChartIsAnnouncedThenBroadcastFromTheTopAtItsPaceUntil0x03
     EXPECT_FALSE(device.Receive(start - 1, byte));
 
     // One full picture and the start of the next: the broadcast repeats from the top.
-    Heard stream = Listen(device, now, kNever, chart.size() + 100);
-    ASSERT_EQ(stream.text.size(), chart.size() + 100);
+    Heard stream = Listen(device, now, kNever, chart.bits.size() + 100);
+    ASSERT_EQ(stream.text.size(), chart.bits.size() + 100);
     for (size_t i = 0; i < stream.text.size(); ++i) {
-        ASSERT_EQ(static_cast<uint8_t>(stream.text[i]), chart[i % chart.size()]) << i;
+        ASSERT_EQ(static_cast<uint8_t>(stream.text[i]), chart.bits[i % chart.bits.size()]) << i;
         ASSERT_EQ(stream.times[i], start + i * DemoDevice::kChartByteTime) << i;
     }
-    EXPECT_EQ(stream.times[chart.size()] - start, 240 * kSecond);
+    EXPECT_EQ(stream.times[chart.bits.size()] - start, 240 * kSecond);
 
     // Typing during the broadcast does not mix text into the picture; 0x03 ends it at once.
     Type(device, "x\r", now);
-    EXPECT_EQ(static_cast<uint8_t>(Listen(device, now, kNever, 1).text[0]), chart[100]);
+    EXPECT_EQ(static_cast<uint8_t>(Listen(device, now, kNever, 1).text[0]), chart.bits[100]);
     Type(device, "\x03", now);
     EXPECT_EQ(device.NextEvent(now), kNever);
     EXPECT_FALSE(device.Receive(now + kSecond, byte));

@@ -6,7 +6,7 @@ namespace vpc {
 namespace {
 
 bool Black(const ChartImage& chart, int x, int y) {
-    return !(chart[y * 80 + x / 8] & (0x80 >> (x % 8)));
+    return !chart.White(x, y);
 }
 
 double BlackShareOfColumn(const ChartImage& chart, int x) {
@@ -55,9 +55,9 @@ TEST(WeatherChart, IsWhitePaperWithInkInTheTitleAndIsTheSameEveryTime) {
     EXPECT_LT(black, PictureWidth * PictureHeight / 4);
     EXPECT_GT(titleBlack, 500);
 
-    EXPECT_EQ(DrawWeatherChart(), chart);
+    EXPECT_EQ(DrawWeatherChart().bits, chart.bits);
     uint32_t hash = 2166136261u;  // FNV-1a
-    for (uint8_t byte : chart) hash = (hash ^ byte) * 16777619u;
+    for (uint8_t byte : chart.bits) hash = (hash ^ byte) * 16777619u;
     EXPECT_EQ(hash, 1697395848u);
 }
 

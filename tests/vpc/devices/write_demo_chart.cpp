@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     vpc::ChartImage chart = vpc::DrawWeatherChart();
     FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) return 1;
-    bool written = std::fwrite(chart.data(), 1, chart.size(), out) == chart.size();
+    bool written = std::fwrite(chart.bits.data(), 1, chart.bits.size(), out) == chart.bits.size();
     return std::fclose(out) == 0 && written ? 0 : 1;
 }
