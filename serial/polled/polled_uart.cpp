@@ -45,11 +45,9 @@ bool PolledOpen(uint16_t port, int32_t baud) {
     PortWrite(PolledPortBase + UartIer, 0x00);
     PortWrite(PolledPortBase + UartMcr, DtrAndRts);
 
-    // An absent UART reads back FFh and passes: only DTR and RTS are looked at.
-    if ((PortRead(PolledPortBase + UartMcr) & DtrAndRts) != DtrAndRts) {
-        return false;
-    }
-    return true;
+    // An address where no UART answers reads FFh; a UART's MCR reads its top three bits as 0.
+    uint8_t modemControl = PortRead(PolledPortBase + UartMcr);
+    return modemControl != 0xFF && (modemControl & DtrAndRts) == DtrAndRts;
 }
 
 bool PolledReceive(uint8_t& value) {

@@ -7,8 +7,8 @@
 extern uint16_t PolledPortBase;
 
 // Port 1 to 8 at `baud` (divisor UartClockRate / baud), 8N1, DTR and RTS on, interrupts off.
-// False for a port outside 1..8, baud 0 (no I/O at all) or an MCR that does not read back DTR
-// and RTS.
+// False for a port outside 1..8, baud 0 (no I/O at all), an MCR that does not read back DTR
+// and RTS, or one that reads FFh: no UART there.
 bool PolledOpen(uint16_t port, int32_t baud);
 // One look at the line status: true with the received byte, else false and 0.
 bool PolledReceive(uint8_t& value);

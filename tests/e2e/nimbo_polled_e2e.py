@@ -57,7 +57,9 @@ class UsageText(unittest.TestCase):
 
 class PortFailure(unittest.TestCase):
     def test_unusable_port_or_speed_ends_with_both_lines_and_exit_0(self):
-        for arguments in [["9", "9600"], ["0", "9600"], ["1", "0"], ["/?", "9600"]]:
+        # Ports 2 and 5: nothing plugged in, no UART at the address.
+        for arguments in [["9", "9600"], ["0", "9600"], ["1", "0"], ["/?", "9600"], ["2", "9600"],
+                          ["5", "1200"]]:
             with self.subTest(arguments=arguments):
                 code, output = run_plain([PROGRAM, *arguments], env=NOTHING_PLUGGED)
                 self.assertEqual(code, 0)

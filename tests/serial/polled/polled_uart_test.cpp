@@ -134,6 +134,7 @@ TEST_F(PolledUart, DivisorIsTheLow16BitsOfTheSignedQuotient) {
 }
 
 TEST_F(PolledUart, RefusedPortOrSpeedTouchesNoRegister) {
+    AddScriptedPort(machine, StandardComPort(3));
     ASSERT_TRUE(PolledOpen(3, 9600));
     const struct {
         uint16_t port;
@@ -149,13 +150,14 @@ TEST_F(PolledUart, RefusedPortOrSpeedTouchesNoRegister) {
     }
 }
 
-// Only DTR and RTS of the MCR read-back count. Where no UART answers the bus gives FFh; where
-// another device answers at the MCR address (here a second UART, placed so that its IIR or its
-// MSR sits there) the read-back lacks one of the two bits.
-TEST_F(PolledUart, ReadBackLooksAtDtrAndRtsOnly) {
-    bool opened = false;
-    EXPECT_EQ(Traced([&] { opened = PolledOpen(4, 9600); }).back(), R(0x2EC, 0xFF));
-    EXPECT_TRUE(opened);
+// The MCR read-back must hold DTR and RTS and be no FFh. Where no UART answers the bus gives
+// FFh; where another device answers at the MCR address (here a second UART, placed so that its
+// IIR or its MSR sits there) the read-back lacks one of the two bits.
+TEST_F(PolledUart, ReadBackNeedsDtrAndRtsFromAUart) {
+    bool opened = true;
+    EXPECT_EQ(Traced([&] { opened = OpenAsTheProgramDoes(4, 9600); }).back(), R(0x2EC, 0xFF));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(TextRow(machine, 0), "Some error....");
 
     UartOptions iirThere;
     iirThere.base = 0x3F8 + 2;  // IIR answers at 3FCh: transmitter-empty pending, 02h
