@@ -50,6 +50,8 @@ public:
     virtual Nanos NextEvent(Nanos now) const { (void)now; return kNever; }
     // A descriptor that becomes readable when the far end sends (a tty), else -1.
     virtual int WakeDescriptor() const { return -1; }
+    // The descriptor became readable: what it brings is wanted at once.
+    virtual void Woken() {}
     // The machine is shutting down: put back whatever was changed outside the process.
     virtual void Shutdown() {}
 };

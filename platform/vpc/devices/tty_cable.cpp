@@ -95,6 +95,10 @@ int TtyCable::WakeDescriptor() const {
     return input_.size() < kQueueLimit ? fd_ : -1;
 }
 
+// The read interval spares a polling loop a system call at every look; data that woke a waiting
+// machine is read at once.
+void TtyCable::Woken() { readOnce_ = false; }
+
 void TtyCable::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;

@@ -23,6 +23,7 @@ public:
     bool Receive(Nanos now, uint8_t& byte) override;
     ModemInputs Inputs(Nanos now) override;
     int WakeDescriptor() const override;
+    void Woken() override;
     void Shutdown() override;
 
     // Bytes the cable holds before it stops reading the tty, leaving the rest to the kernel's

@@ -31,9 +31,16 @@ bool CodeWaiting() {
 
 }  // namespace
 
+// The program's loops ask this while they wait for a key or a byte: with no key there, the
+// machine may find that the program waits, and wait for its next event.
 bool IsKeyWaiting() {
     PlatformCheckpoint();
-    vpc::CurrentMachine().Boundary();
+    vpc::Machine& machine = vpc::CurrentMachine();
+    if (CodeWaiting()) {
+        machine.Boundary();
+    } else {
+        machine.InputCheck();
+    }
     return CodeWaiting();
 }
 

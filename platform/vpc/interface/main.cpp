@@ -9,6 +9,7 @@
 #include "platform/vpc/settings.h"
 #include "platform/vpc/interface/command_line.h"
 #include "platform/vpc/interface/host_options.h"
+#include "platform/vpc/terminal/keyboard.h"
 #include "platform/vpc/terminal/signals.h"
 #include "platform/vpc/terminal/terminal_session.h"
 #include "platform/program.h"
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     vpc::PlugPrinter(settings);
     vpc::InstallSignalHandling(machine);
     vpc::OpenTerminal(machine, settings);
+    // ncurses reports a new size as a key.
+    vpc::WakeOnResize([] {
+        if (vpc::Keyboard* keyboard = vpc::CurrentKeyboard()) keyboard->Woken();
+    });
     Main();
     TerminateProgram(0);
 }

@@ -1,5 +1,7 @@
-// Parts of the host (keyboard, display) that the machine serves at every platform-call boundary.
+// Parts of the host (keyboard, display) that the machine serves at its boundaries and wakes for.
 #pragma once
+
+#include "platform/vpc/machine/time.h"
 
 namespace vpc {
 
@@ -7,11 +9,15 @@ class HostPeripheral {
 public:
     virtual ~HostPeripheral() = default;
     // Called at every boundary; must be cheap when there is nothing to do.
-    virtual void Service() = 0;
-    // Called once before the host sleeps: bring what the user sees up to date.
-    virtual void BeforeSleep() {}
-    // A descriptor whose readability ends an idle sleep (standard input), else -1.
+    virtual void Service() {}
+    // A descriptor whose readability wakes the machine (standard input), else -1.
     virtual int WakeDescriptor() const { return -1; }
+    // The descriptor became readable.
+    virtual void Woken() {}
+    // When, in host time (Machine::HostNow), the peripheral next wants Due to run; kNever for
+    // no such time. A deadline wakes a waiting machine like a descriptor.
+    virtual Nanos Deadline() const { return kNever; }
+    virtual void Due() {}
 };
 
 }  // namespace vpc

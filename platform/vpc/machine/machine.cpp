@@ -1,7 +1,5 @@
 #include "platform/vpc/machine/machine.h"
 
-#include <sys/prctl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -40,18 +38,14 @@ HostHandler HandlerAt(uint32_t segmentOffset) {
 
 Machine::Machine(const MachineOptions& options) : impl_(std::make_unique<Impl>()) {
     impl_->options = options;
-    // Lateness after a sleep is forgiven like any host pause: with the usual timer slack every
-    // wake would be tens of microseconds late, and a stream of bytes would fall that far behind
-    // at each of them.
-    if (!options.manualClock) prctl(PR_SET_TIMERSLACK, 1UL);
-    impl_->realStart = 0;
-    impl_->realStart = RealNow();
+    impl_->hostStart = HostNow();
     for (int vector = 0; vector < 256; ++vector) {
         SetVector(static_cast<uint8_t>(vector), uint32_t{kBiosSegment} << 16 | kBiosIret);
     }
     impl_->portOwner[PicCommandPort] = kPortOwnerPic;
     impl_->portOwner[PicMaskPort] = kPortOwnerPic;
     SetVideoMode(0x03);
+    UpdateBiosClock();
 }
 
 Machine::~Machine() { Shutdown(); }
@@ -61,7 +55,7 @@ uint8_t& Machine::At(uint16_t segment, uint16_t offset) {
 }
 
 uint8_t Machine::PortRead(uint16_t port) {
-    ChargeBusCycle();
+    SetNow(now_ + kBusCycle);
     // The access comes first; what it finds pending is taken after it, at the instruction's end.
     Tick(false, false);
     uint8_t value = BusRead(port);
@@ -71,11 +65,11 @@ uint8_t Machine::PortRead(uint16_t port) {
 }
 
 void Machine::PortWrite(uint16_t port, uint8_t value) {
-    ChargeBusCycle();
+    SetNow(now_ + kBusCycle);
     Tick(false, false);
     BusWrite(port, value);
     if (impl_->tracing) trace_.push_back(IoAccess{true, port, value});
-    impl_->pendingActivity = true;
+    impl_->activitySinceCheck = true;
     DeliverInterrupts();
 }
 

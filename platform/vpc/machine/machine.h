@@ -62,7 +62,7 @@ public:
     uint8_t& At(uint16_t segment, uint16_t offset);
 
     // The I/O bus. Unmapped ports read FFh; writes to them are ignored. Each access is a
-    // boundary and, on the program clock, costs one ISA bus cycle (1 us) of machine time.
+    // boundary and costs kBusCycle of machine time.
     // Interrupts that the access finds pending or raises are taken right after it.
     uint8_t PortRead(uint16_t port);
     void PortWrite(uint16_t port, uint8_t value);
@@ -89,7 +89,9 @@ public:
     Uart8250* UartAt(uint16_t base);
 
     // BIOS data area: COM table at 0040:0000 (only ports with something plugged in),
-    // video mode at 0040:0049, cursor of page 0 at 0040:0050 (column, row).
+    // video mode at 0040:0049, cursor of page 0 at 0040:0050 (column, row), and the timer tick
+    // count at 0040:006C, 18.2 a second of machine time as the BIOS counts IRQ 0, with the
+    // midnight flag at 0040:0070.
     void SetBiosComPort(int number, uint16_t base);
 
     // Video: mode 3 text memory at B800:0000 (char, attribute); mode 12h VGA memory at
@@ -101,24 +103,36 @@ public:
     uint64_t VideoGeneration() const { return videoGeneration_; }
     void NoteVideoWrite() { ++videoGeneration_; }
 
-    // Machine time. With the manual clock it moves only through AdvanceTime, waits, and a run
-    // of boundaries without activity, which jumps to the next device event. The program clock
-    // follows the monotonic clock, minus the host's own pauses.
+    // Machine time, the PC's own: every port access costs kBusCycle, and a program that waits
+    // moves it straight to the next device event. The manual clock (tests) moves only so and
+    // through AdvanceTime. The program clock also never runs more than a few milliseconds ahead
+    // of real time (the host waits for it), and a machine that fell behind, because the host was
+    // busy, catches up by running on at its own pace, so that no character is lost to the pause.
     Nanos Now() const { return now_; }
     // Tests: runs every device event and interrupt due up to now + delta, in order.
     void AdvanceTime(Nanos delta);
+    // Real time on the same origin as machine time, for host deadlines (HostPeripheral).
+    Nanos HostNow() const;
 
-    // A platform call boundary: brings the clock forward, services devices and peripherals,
-    // and delivers pending interrupts if the flag is set. `activity` tells the idle detector
-    // that the caller observed or changed something (a key, a byte); a run of boundaries
-    // without activity lets the host sleep until something can happen.
+    // A platform call boundary: services devices and peripherals, and delivers pending
+    // interrupts if the flag is set. `activity`: the caller took something (a key).
     void Boundary(bool activity = false);
 
+    // The program looks for input from outside (the keyboard check of its loops). Asked twice
+    // in a row with nothing changed in between (no port write, no interrupt, no character
+    // completed or taken, no video write, no key taken), the program is waiting: the machine
+    // moves to the next device event, and the host blocks until it is due or a descriptor, a
+    // signal or a peripheral's deadline wakes it. What the program reads stays as on a PC; it
+    // only passes through its loop fewer times.
+    void InputCheck();
+
     // Blocking wait: keeps delivering interrupts until `done` returns true or machine time
-    // reaches `deadline`; sleeps the host in between when nothing is due. Returns done().
+    // reaches `deadline`, moving from event to event. Returns done(). With the manual clock, a
+    // wait with nothing due returns at once rather than hang.
     bool Wait(Nanos deadline, const std::function<bool()>& done);
 
-    // Keyboard, display and the like, served at every boundary and woken by their descriptor.
+    // Keyboard, display and the like, served at every boundary, woken by their descriptor and
+    // their deadline.
     void Attach(HostPeripheral* peripheral);
     void Detach(HostPeripheral* peripheral);
 
@@ -136,12 +150,17 @@ private:
     void ServiceDevices();
     void UpdateIrqLines();
     Nanos NextDeviceEvent() const;
-    bool Idle(Nanos deadline);
-    void SleepUntilWake(Nanos duration);
-    void ChargeBusCycle();
-    void CatchUpClock();
-    void ForgivePause(Nanos real);
-    Nanos RealNow() const;
+    void SetNow(Nanos time);
+    void UpdateBiosClock();
+    void CheckHostIfDue();
+    void CheckHost();
+    void HoldBackToRealTime(Nanos real);
+    Nanos RealTime() const;
+    void ForgiveLag(Nanos& real);
+    void RunDuePeripherals(Nanos real);
+    void AwaitEvent(Nanos deadline);
+    void Block(Nanos until);
+    void PollDescriptors(Nanos timeout);
     uint8_t BusRead(uint16_t port);
     void BusWrite(uint16_t port, uint8_t value);
 

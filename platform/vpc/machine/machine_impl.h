@@ -1,5 +1,7 @@
 // The machine's devices and bookkeeping, shared by its implementation files.
 #pragma once
+#include <poll.h>
+
 #include <memory>
 #include <vector>
 
@@ -18,11 +20,31 @@ struct Machine::Impl {
     std::vector<HostPeripheral*> peripherals;
     bool tracing = false;
     bool shutDown = false;
-    bool pendingActivity = false;
-    unsigned idleRun = 0;
-    Nanos realStart = 0;
-    unsigned unsampledBoundaries = 0;
     uint16_t nextFreeSegment = 0x1000;
+
+    // Something changed since the last input check.
+    bool activitySinceCheck = false;
+    uint64_t videoAtCheck = 0;
+    unsigned quietChecks = 0;
+
+    // Host time's origin in the monotonic clock, and the lag forgiven so far: real time as the
+    // machine follows it is host time less that.
+    Nanos hostStart = 0;
+    Nanos forgiven = 0;
+    // When the host is looked at next: after so many boundaries, or once machine time passes
+    // checkAt (where it could first be ahead of real time by more than it may).
+    unsigned boundariesSinceCheck = 0;
+    Nanos checkAt = 0;
+    Nanos descriptorsCheckedAt = 0;
+
+    // The BIOS timer tick: ticks since the machine started, and when the next one falls.
+    uint64_t ticks = 0;
+    Nanos nextTickAt = 0;
+
+    // Kept between polls: the descriptors and whose they are (a UART's index, or the
+    // peripherals' after them).
+    std::vector<pollfd> pollSet;
+    std::vector<size_t> pollOwners;
 };
 
 // The host function an interrupt vector designates, or null (an interrupt return).

@@ -1,4 +1,4 @@
-// The clock, the platform-call boundary, interrupt delivery and idling.
+// The clock, the platform-call boundary, interrupt delivery, waiting and the host's wake-ups.
 #include <poll.h>
 #include <time.h>
 
@@ -11,50 +11,91 @@ namespace vpc {
 
 namespace {
 
-constexpr Nanos kBusCycle = kMicrosecond;
-// A longer gap between two boundaries is the host pausing, not the machine running.
-constexpr Nanos kCatchUpCap = 100 * kMicrosecond;
-constexpr unsigned kBoundariesPerSample = 32;
-// Boundaries without activity before the host may sleep.
-constexpr unsigned kIdleRun = 1024;
-// So that a loop that polls for something no descriptor announces still moves on.
-constexpr Nanos kLongestSleep = 50 * kMillisecond;
+// Machine time may be this far ahead of real time before the host waits for real time to come.
+// A few milliseconds: a line never delivers noticeably faster than its rate, and a machine that
+// runs on its own wakes the host only a few hundred times a second.
+constexpr Nanos kLeadLimit = 4 * kMillisecond;
+// A machine further behind real time than this was stopped with its host (a suspended process, a
+// debugger): the rest of the lag is forgiven rather than run through.
+constexpr Nanos kLagLimit = 250 * kMillisecond;
+// While the machine runs without waiting, the host (its clock, the peripherals' deadlines) is
+// looked at every so many boundaries, and the descriptors at most this often.
+constexpr unsigned kBoundariesPerHostCheck = 64;
+constexpr Nanos kDescriptorInterval = kMillisecond;
+// Input checks in a row with nothing changed that tell the program waits.
+constexpr unsigned kQuietChecksToWait = 2;
+
+Nanos Monotonic() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<Nanos>(now.tv_sec) * kSecond + static_cast<Nanos>(now.tv_nsec);
+}
+
+timespec Timespec(Nanos duration) {
+    timespec time;
+    time.tv_sec = static_cast<time_t>(duration / kSecond);
+    time.tv_nsec = static_cast<long>(duration % kSecond);
+    return time;
+}
 
 }  // namespace
 
-Nanos Machine::RealNow() const {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<Nanos>(now.tv_sec) * kSecond + static_cast<Nanos>(now.tv_nsec) -
-           impl_->realStart;
+Nanos Machine::HostNow() const { return Monotonic() - impl_->hostStart; }
+
+Nanos Machine::RealTime() const { return HostNow() - impl_->forgiven; }
+
+void Machine::SetNow(Nanos time) {
+    now_ = time;
+    if (now_ >= impl_->nextTickAt) UpdateBiosClock();
 }
 
-void Machine::ChargeBusCycle() {
-    if (!impl_->options.manualClock) now_ += kBusCycle;
+void Machine::ForgiveLag(Nanos& real) {
+    if (real <= now_ + kLagLimit) return;
+    Nanos excess = real - now_ - kLagLimit;
+    impl_->forgiven += excess;
+    real -= excess;
 }
 
-void Machine::CatchUpClock() {
+// A machine ahead of real time by more than it may be waits until real time has caught up, so
+// that it then has the whole lead to run on before it waits again.
+void Machine::HoldBackToRealTime(Nanos real) {
+    if (now_ <= real + kLeadLimit) return;
+    timespec pause = Timespec(now_ - real);
+    // A signal ends the pause early; the next check pauses again if need be.
+    nanosleep(&pause, nullptr);
+}
+
+void Machine::CheckHostIfDue() {
     if (impl_->options.manualClock) return;
-    // A boundary takes well under a microsecond, so sampling the clock now and then catches up
-    // as well as sampling it every time, at a fraction of the cost.
-    if (++impl_->unsampledBoundaries < kBoundariesPerSample) return;
-    impl_->unsampledBoundaries = 0;
-    Nanos real = RealNow();
-    if (real > now_) {
-        now_ += std::min(real - now_, kCatchUpCap);
-        ForgivePause(real);
+    if (++impl_->boundariesSinceCheck < kBoundariesPerHostCheck && now_ < impl_->checkAt) return;
+    CheckHost();
+}
+
+void Machine::CheckHost() {
+    impl_->boundariesSinceCheck = 0;
+    Nanos real = RealTime();
+    ForgiveLag(real);
+    HoldBackToRealTime(real);
+    Nanos host = HostNow();
+    impl_->checkAt = host - impl_->forgiven + kLeadLimit;
+    RunDuePeripherals(host);
+    if (host - impl_->descriptorsCheckedAt >= kDescriptorInterval) {
+        impl_->descriptorsCheckedAt = host;
+        PollDescriptors(0);
     }
 }
 
-// Real time beyond machine time was the host's, not the machine's: the clock's origin moves.
-void Machine::ForgivePause(Nanos real) {
-    if (real > now_) impl_->realStart += real - now_;
+void Machine::RunDuePeripherals(Nanos host) {
+    for (size_t i = 0; i < impl_->peripherals.size(); ++i) {
+        HostPeripheral* peripheral = impl_->peripherals[i];
+        if (peripheral->Deadline() <= host) peripheral->Due();
+    }
 }
 
 void Machine::ServiceDevices() {
     for (auto& uart : impl_->uarts) {
         uart->Service(now_);
-        if (uart->TakeActivity()) impl_->pendingActivity = true;
+        if (uart->TakeActivity()) impl_->activitySinceCheck = true;
     }
     UpdateIrqLines();
 }
@@ -81,31 +122,32 @@ bool Machine::DeliverInterrupts() {
         handler();
         interruptFlag_ = true;  // the interrupt return restores the flags
     }
-    if (delivered) impl_->pendingActivity = true;
+    if (delivered) impl_->activitySinceCheck = true;
     return delivered;
 }
 
 bool Machine::RunBoundary(bool deliver) {
     ServiceDevices();
     for (size_t i = 0; i < impl_->peripherals.size(); ++i) impl_->peripherals[i]->Service();
-    if (deliver) DeliverInterrupts();
-    bool active = impl_->pendingActivity;
-    impl_->pendingActivity = false;
-    return active;
+    return deliver && DeliverInterrupts();
 }
 
 void Machine::Tick(bool activity, bool deliver) {
-    CatchUpClock();
-    if (RunBoundary(deliver) || activity) {
-        impl_->idleRun = 0;
-        return;
-    }
-    if (++impl_->idleRun < kIdleRun) return;
-    impl_->idleRun = 0;
-    if (Idle(kNever)) RunBoundary(deliver);
+    CheckHostIfDue();
+    if (activity) impl_->activitySinceCheck = true;
+    RunBoundary(deliver);
 }
 
 void Machine::Boundary(bool activity) { Tick(activity, true); }
+
+void Machine::InputCheck() {
+    bool changed = impl_->activitySinceCheck || videoGeneration_ != impl_->videoAtCheck;
+    impl_->activitySinceCheck = false;
+    impl_->videoAtCheck = videoGeneration_;
+    impl_->quietChecks = changed ? 0 : impl_->quietChecks + 1;
+    if (impl_->quietChecks >= kQuietChecksToWait) AwaitEvent(kNever);
+    Boundary();
+}
 
 Nanos Machine::NextDeviceEvent() const {
     Nanos next = kNever;
@@ -113,47 +155,75 @@ Nanos Machine::NextDeviceEvent() const {
     return next;
 }
 
-void Machine::SleepUntilWake(Nanos duration) {
-    std::vector<pollfd> wake;
-    for (auto& uart : impl_->uarts) {
-        int fd = uart->Listening() ? uart->Cable().WakeDescriptor() : -1;
-        if (fd >= 0) wake.push_back(pollfd{fd, POLLIN, 0});
+void Machine::PollDescriptors(Nanos timeout) {
+    std::vector<pollfd>& set = impl_->pollSet;
+    std::vector<size_t>& owners = impl_->pollOwners;
+    set.clear();
+    owners.clear();
+    const size_t uartCount = impl_->uarts.size();
+    for (size_t i = 0; i < uartCount; ++i) {
+        Uart8250& uart = *impl_->uarts[i];
+        int fd = uart.Listening() ? uart.Cable().WakeDescriptor() : -1;
+        if (fd < 0) continue;
+        set.push_back(pollfd{fd, POLLIN, 0});
+        owners.push_back(i);
     }
-    for (HostPeripheral* peripheral : impl_->peripherals) {
-        int fd = peripheral->WakeDescriptor();
-        if (fd >= 0) wake.push_back(pollfd{fd, POLLIN, 0});
+    for (size_t i = 0; i < impl_->peripherals.size(); ++i) {
+        int fd = impl_->peripherals[i]->WakeDescriptor();
+        if (fd < 0) continue;
+        set.push_back(pollfd{fd, POLLIN, 0});
+        owners.push_back(uartCount + i);
     }
-    timespec timeout;
-    timeout.tv_sec = static_cast<time_t>(duration / kSecond);
-    timeout.tv_nsec = static_cast<long>(duration % kSecond);
-    // A signal ends the sleep early (EINTR), which is what the caller wants.
-    ppoll(wake.data(), wake.size(), &timeout, nullptr);
+    timespec time = Timespec(timeout);
+    // A signal ends the poll early (EINTR), which is what a waiting machine wants.
+    if (ppoll(set.data(), set.size(), timeout == kNever ? nullptr : &time, nullptr) <= 0) return;
+    for (size_t k = 0; k < set.size(); ++k) {
+        if (set[k].revents == 0) continue;
+        size_t owner = owners[k];
+        if (owner < uartCount) impl_->uarts[owner]->Cable().Woken();
+        else if (owner - uartCount < impl_->peripherals.size()) impl_->peripherals[owner - uartCount]->Woken();
+    }
 }
 
-bool Machine::Idle(Nanos deadline) {
+void Machine::Block(Nanos target) {
+    Nanos host = HostNow();
+    RunDuePeripherals(host);
+    Nanos wake = target == kNever ? kNever : target + impl_->forgiven;
+    for (HostPeripheral* peripheral : impl_->peripherals) wake = std::min(wake, peripheral->Deadline());
+    PollDescriptors(wake == kNever ? kNever : wake > host ? wake - host : 0);
+    RunDuePeripherals(HostNow());
+}
+
+void Machine::AwaitEvent(Nanos deadline) {
     Nanos target = std::min(NextDeviceEvent(), deadline);
     if (impl_->options.manualClock) {
-        if (target == kNever) return false;
-        now_ = std::max(now_, target);
-        return true;
+        if (target != kNever) SetNow(std::max(now_, target));
+        return;
     }
-    target = std::min(target, now_ + kLongestSleep);
-    for (HostPeripheral* peripheral : impl_->peripherals) peripheral->BeforeSleep();
-    Nanos real = RealNow();
-    if (target > real) SleepUntilWake(target - real);
-    // Real time slept moves the machine on, but never past what the sleep was for.
-    Nanos woke = RealNow();
-    now_ = std::min(target, std::max(now_, woke));
-    ForgivePause(woke);
-    return true;
+    Nanos real = RealTime();
+    ForgiveLag(real);
+    if (target <= real + kLeadLimit) {
+        // Due already, or soon enough to go on without the host.
+        SetNow(std::max(now_, target));
+    } else {
+        Block(target);
+        real = RealTime();
+        ForgiveLag(real);
+        // Time waited passes on the machine too, never past what the wait was for.
+        SetNow(std::max(now_, std::min(target, real)));
+    }
+    impl_->boundariesSinceCheck = 0;
+    impl_->checkAt = real + kLeadLimit;
 }
 
 bool Machine::Wait(Nanos deadline, const std::function<bool()>& done) {
     for (;;) {
-        CatchUpClock();
+        CheckHostIfDue();
         RunBoundary(true);
         if (done && done()) return true;
-        if (now_ >= deadline || !Idle(deadline)) return false;
+        if (now_ >= deadline) return false;
+        if (impl_->options.manualClock && std::min(NextDeviceEvent(), deadline) == kNever) return false;
+        AwaitEvent(deadline);
     }
 }
 
@@ -163,10 +233,10 @@ void Machine::AdvanceTime(Nanos delta) {
     for (;;) {
         Nanos next = NextDeviceEvent();
         if (next > target) break;
-        now_ = next;
+        SetNow(next);
         RunBoundary(true);
     }
-    now_ = target;
+    SetNow(target);
     RunBoundary(true);
 }
 

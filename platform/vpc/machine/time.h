@@ -10,4 +10,8 @@ constexpr Nanos kMicrosecond = 1000;
 constexpr Nanos kMillisecond = 1000 * kMicrosecond;
 constexpr Nanos kSecond = 1000 * kMillisecond;
 
+// What one I/O port access takes on a PC: an ISA bus cycle. Countdown loops that poll a port last
+// as long as this makes them.
+constexpr Nanos kBusCycle = kMicrosecond;
+
 }  // namespace vpc

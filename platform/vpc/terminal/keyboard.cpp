@@ -4,27 +4,14 @@
 #include <ncursesw/curses.h>
 #include <poll.h>
 
-#include <chrono>
-
 namespace vpc {
 namespace {
 
 Keyboard* current = nullptr;
 
-// Often enough that a key is never noticeably late, rarely enough to cost the polling loops
-// nothing.
-const long long kReadInterval = 1000000;  // ns
-// Reading the clock costs as much as the rest of a boundary, so it is looked at only now and then.
-const unsigned kServicesPerClockRead = 64;
 // How long the rest of an escape sequence may take to follow its ESC: a terminal sends a key's
 // sequence at once, a person never types that fast.
 const int kEscapeDelay = 25;  // ms
-
-long long MonotonicNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 
@@ -35,16 +22,14 @@ Keyboard::Keyboard(int inputFd, std::function<void()> onResize)
     : inputFd_(inputFd), onResize_(std::move(onResize)) {}
 
 void Keyboard::Service() {
-    if (inputFd_ < 0 || inputEnded_ || ++servicesSinceClock_ < kServicesPerClockRead) {
-        return;
-    }
-    servicesSinceClock_ = 0;
-    long long now = MonotonicNanos();
-    if (now - lastRead_ < kReadInterval) {
-        return;
-    }
-    lastRead_ = now;
-    ReadTerminal();
+    if (Reading() && keysLeft_ && count_ < kCapacity) ReadTerminal();
+}
+
+// A full buffer leaves the terminal readable; waking on it then would only spin.
+int Keyboard::WakeDescriptor() const { return Reading() && count_ < kCapacity ? inputFd_ : -1; }
+
+void Keyboard::Woken() {
+    if (Reading()) ReadTerminal();
 }
 
 void Keyboard::ReadTerminal() {
@@ -68,6 +53,7 @@ void Keyboard::ReadTerminal() {
         }
         if (decoder_.Feed(static_cast<uint32_t>(value), key)) Type(key);
     }
+    keysLeft_ = count_ == kCapacity;
     // A terminal that hung up stays readable for ever; it must not keep the machine awake.
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {

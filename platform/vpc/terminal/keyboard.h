@@ -17,9 +17,11 @@ public:
     // `onResize` is called when the terminal reports a new size.
     explicit Keyboard(int inputFd = -1, std::function<void()> onResize = nullptr);
 
-    // Reads the terminal (at most about once a millisecond).
+    // Reads the terminal when it has keys for the buffer: once the descriptor is readable (Woken,
+    // also called after a resize signal), and once the buffer has room for keys left waiting.
     void Service() override;
-    int WakeDescriptor() const override { return inputEnded_ ? -1 : inputFd_; }
+    int WakeDescriptor() const override;
+    void Woken() override;
 
     // Into the buffer; false when it is full.
     bool Type(PcKey key);
@@ -32,12 +34,13 @@ private:
     void ReadTerminal();
     bool RestOfSequenceFollows();
 
+    bool Reading() const { return inputFd_ >= 0 && !inputEnded_; }
+
     int inputFd_;
     bool inputEnded_ = false;
+    bool keysLeft_ = false;  // the buffer was full: the terminal may hold more
     std::function<void()> onResize_;
     TerminalKeyDecoder decoder_;
-    long long lastRead_ = 0;
-    unsigned servicesSinceClock_ = 0;
     PcKey keys_[kCapacity] = {};
     int first_ = 0;
     int count_ = 0;

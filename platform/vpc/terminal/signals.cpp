@@ -13,7 +13,10 @@ namespace vpc {
 namespace {
 
 volatile sig_atomic_t terminationSignal = 0;
+volatile sig_atomic_t resizeSignal = 0;
 int wakePipe[2] = {-1, -1};
+struct sigaction cursesResize = {};
+std::function<void()> onResize;
 
 void Wake() {
     if (wakePipe[1] >= 0) {
@@ -33,6 +36,14 @@ void OnTermination(int signal) {
     Wake();
 }
 
+void OnResize(int signal) {
+    if (cursesResize.sa_handler != SIG_DFL && cursesResize.sa_handler != SIG_IGN) {
+        cursesResize.sa_handler(signal);
+    }
+    resizeSignal = 1;
+    Wake();
+}
+
 void Drain() {
     char bytes[64];
     while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
@@ -42,18 +53,25 @@ void Drain() {
 // Keeps the machine's idle sleep listening to the signal pipe.
 class SignalWake : public HostPeripheral {
 public:
-    void Service() override {}
     int WakeDescriptor() const override { return wakePipe[0]; }
+    // What a break or a termination asks for stays pending in its flag; the pipe only wakes.
+    void Woken() override {
+        Drain();
+        if (resizeSignal != 0 && onResize) {
+            resizeSignal = 0;
+            onResize();
+        }
+    }
 };
 
 SignalWake signalWake;
 
-void Handle(int signal, void (*handler)(int)) {
+void Handle(int signal, void (*handler)(int), struct sigaction* previous = nullptr) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
+    sigaction(signal, &action, previous);
 }
 
 }  // namespace
@@ -69,6 +87,11 @@ void InstallSignalHandling(Machine& machine) {
     // A closed pipe on standard output is an output error, not the end of the program.
     Handle(SIGPIPE, SIG_IGN);
     machine.Attach(&signalWake);
+}
+
+void WakeOnResize(std::function<void()> onResizeSignal) {
+    onResize = std::move(onResizeSignal);
+    Handle(SIGWINCH, OnResize, &cursesResize);
 }
 
 bool TerminationPending() { return terminationSignal != 0; }

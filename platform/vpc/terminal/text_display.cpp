@@ -4,7 +4,6 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "platform/common/text_screen.h"
@@ -24,13 +23,6 @@ const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 const Nanos kWholePictureInterval = 500 * kMillisecond;
 const Nanos kWholePictureShare = 50;  // at most one part in this
 
-// What a draw takes, which machine time leaves out.
-Nanos HostNanos() {
-    return static_cast<Nanos>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count());
-}
-
 }  // namespace
 
 TextDisplay::TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment)
@@ -47,23 +39,28 @@ TextDisplay::Shown TextDisplay::Current() const {
     return Shown{machine_.VideoMode(), machine_.VideoGeneration(), cursor};
 }
 
-void TextDisplay::Service() { Update(); }
+bool TextDisplay::Changed(const Shown& now) const {
+    return redrawAll_ || now.mode != shown_.mode || now.generation != shown_.generation ||
+           (now.mode != VideoModeGraphics && now.cursor != shown_.cursor);
+}
 
-// The throttle holds here too: a machine waiting between two received bytes sleeps hundreds of
-// times a second, and it never sleeps longer than a few hundredths, so nothing stays unshown.
-void TextDisplay::BeforeSleep() { Update(); }
+// A new mode is shown at once; other changes wait for the throttle.
+Nanos TextDisplay::Deadline() const {
+    Shown now = Current();
+    if (!Changed(now)) return kNever;
+    return now.mode == shown_.mode ? nextDraw_ : 0;
+}
+
+void TextDisplay::Due() { Update(); }
 
 void TextDisplay::NoteResize() { redrawAll_ = true; }
 
 void TextDisplay::Update() {
     Shown now = Current();
-    bool changed = redrawAll_ || now.mode != shown_.mode || now.generation != shown_.generation ||
-                   (now.mode != VideoModeGraphics && now.cursor != shown_.cursor);
-    if (!changed) {
+    if (!Changed(now)) {
         return;
     }
-    // Machine time, not the host's clock: this runs at every boundary while a change waits.
-    Nanos time = machine_.Now();
+    Nanos time = machine_.HostNow();
     if (now.mode == shown_.mode && time < nextDraw_) {
         return;
     }
@@ -151,13 +148,12 @@ bool TextDisplay::DrawPicture(Nanos time) {
         nextDraw_ = wholeDue;
         return false;
     }
-    Nanos began = HostNanos();
     if (change != PictureChange::None) {
         picture_->Draw(picture, text, COLS, LINES);
     }
     if (change == PictureChange::Whole) {
         lastWholePicture_ = time;
-        lastWholeCost_ = HostNanos() - began;
+        lastWholeCost_ = machine_.HostNow() - time;
     }
     nextDraw_ = time + kPictureInterval;
     return true;

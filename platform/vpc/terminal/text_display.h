@@ -1,7 +1,7 @@
 // The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
 // mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
-// most about 50 times a second (pictures 10, pictures that changed all over 2 or fewer), at
-// boundaries and before the machine sleeps.
+// most about 50 times a second (pictures 10, pictures that changed all over 2 or fewer): the
+// next redraw is a deadline that wakes the machine.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -17,8 +17,8 @@ public:
     // ncurses must be open on `terminalFd`.
     TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment);
 
-    void Service() override;
-    void BeforeSleep() override;
+    Nanos Deadline() const override;
+    void Due() override;
 
     // The terminal changed its size: everything is drawn again.
     void NoteResize();
@@ -32,6 +32,7 @@ private:
         uint16_t cursor;
     };
     Shown Current() const;
+    bool Changed(const Shown& now) const;
     void Update();
     void DrawText();
     // False when the picture is left for later.

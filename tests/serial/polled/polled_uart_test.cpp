@@ -98,7 +98,7 @@ TEST_F(PolledUart, OpenPausesBetweenDroppingAndRaisingDtrAndRts) {
     ASSERT_GE(clock.times.size(), trace.size());
     EXPECT_GE(clock.times[1] - clock.times[0], 50 * kMillisecond) << "MCR 00h to MCR 03h";
     EXPECT_LT(clock.times[1] - clock.times[0], 60 * kMillisecond);
-    EXPECT_EQ(clock.times[8], clock.times[1]) << "the rest follows at once";
+    EXPECT_EQ(clock.times[8] - clock.times[1], 7 * kBusCycle) << "the rest follows at once";
 }
 
 TEST_F(PolledUart, OpenUsesTheFixedBaseOfEachPort) {

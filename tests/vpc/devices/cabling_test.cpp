@@ -118,21 +118,25 @@ TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(probe.Pending(), 3u);
     machine.AdvanceTime(TtyCable::kReadInterval);  // the cable looks at the tty again
+    // Each look at LSR is itself a bus cycle later than the time it starts from.
+    Nanos due = machine.Now() + character;
     for (char expected : std::string("abc")) {
-        machine.AdvanceTime(character - kMicrosecond);
+        machine.AdvanceTime(due - machine.Now() - kBusCycle - 1);
         EXPECT_FALSE(DataReady(machine, base)) << expected;
-        machine.AdvanceTime(kMicrosecond);
+        machine.AdvanceTime(1);
         ASSERT_TRUE(DataReady(machine, base)) << expected;
         EXPECT_EQ(machine.PortRead(base), expected);
+        due += character;
     }
     EXPECT_EQ(machine.PortRead(base + UartLsr) & UartLsrOverrun, 0);
 
     // To the far end: a character leaves once its stop bit is out.
     machine.PortWrite(base, 'X');
+    const Nanos sent = machine.Now();
     machine.PortWrite(base, 'Y');
-    machine.AdvanceTime(character - kMicrosecond);
+    machine.AdvanceTime(sent + character - machine.Now() - 1);
     EXPECT_EQ(far.ReadFor(50), "");
-    machine.AdvanceTime(kMicrosecond);
+    machine.AdvanceTime(1);
     EXPECT_EQ(far.ReadFor(200, 1), "X");
     machine.AdvanceTime(character);
     EXPECT_EQ(far.ReadFor(200, 1), "Y");

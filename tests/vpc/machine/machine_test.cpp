@@ -1,6 +1,10 @@
 // The machine: I/O bus and trace, vectors and host handlers, interrupt delivery, clock and waits.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/hardware.h"
@@ -12,7 +16,6 @@
 
 namespace vpc {
 namespace {
-
 
 constexpr Nanos kCharacter9600 = 1041666;
 
@@ -130,12 +133,16 @@ TEST_F(DeliveryTest, WriteThatRaisesAnInterruptIsFollowedByTheHandler) {
     EXPECT_EQ(handlerLog.bytes.size(), 1u);
 }
 
-TEST_F(DeliveryTest, PollingLoopSeesTheByteWhenItIsDueWithoutAnyoneMovingTheClock) {
+TEST_F(DeliveryTest, PollingLoopSeesTheByteAfterAsManyBusCyclesAsOnAPc) {
     PortWrite(0x3F9, 0x00);
+    Nanos start = machine.Now();
     port.cable.Send({0x61}, 5 * kMillisecond);
-    while (!(PortRead(0x3FD) & UartLsrDataReady)) {
-    }
-    EXPECT_EQ(machine.Now(), 5 * kMillisecond + kCharacter9600);
+    Nanos reads = 1;
+    while (!(PortRead(0x3FD) & UartLsrDataReady)) ++reads;
+    // The first read at or after the character's end sees it.
+    Nanos due = 5 * kMillisecond + kCharacter9600;
+    EXPECT_EQ(reads, (due - start + kBusCycle - 1) / kBusCycle);
+    EXPECT_EQ(machine.Now(), start + reads * kBusCycle);
     EXPECT_EQ(PortRead(0x3F8), 0x61);
 }
 
@@ -162,63 +169,204 @@ TEST(WaitTest, ManualClockWaitsJumpToTheDeadlineOrTheEventAndNeverHang) {
     EXPECT_EQ(machine.Now(), 50 * kMillisecond);
     port.cable.Send({0x01}, 60 * kMillisecond);
     EXPECT_TRUE(machine.Wait(kNever, [&] { return machine.PortRead(0x3FD) & UartLsrDataReady; }));
-    EXPECT_EQ(machine.Now(), 60 * kMillisecond + kCharacter9600);
+    EXPECT_EQ(machine.Now(), 60 * kMillisecond + kCharacter9600 + kBusCycle);
 }
 
-TEST(ProgramClockTest, BusCyclesTimeCountdownsAndHostPausesDoNotCount) {
-    MachineOptions options;
-    options.manualClock = false;
-    Machine machine(options);
-    machine.AddUart(StandardComPort(1), nullptr);
-    Nanos start = machine.Now();
-    for (int n = 0; n < 1000; ++n) machine.PortRead(0x3FD);
-    EXPECT_GE(machine.Now() - start, 1000 * kMicrosecond) << "one bus cycle an access";
-
-    ScriptedPort port = AddScriptedPort(machine, StandardComPort(2));
-    port.cable.Send({0x01, 0x02});
-    machine.PortWrite(0x2FF, 0);  // activity: no idle sleep in what follows
-    Nanos before = machine.Now();
-    timespec pause{0, static_cast<long>(30 * kMillisecond)};
-    nanosleep(&pause, nullptr);
-    // A pause is forgiven at once, not paid back a little at every later boundary.
-    for (int n = 0; n < 640; ++n) machine.PortRead(0x2FD);
-    EXPECT_LE(machine.Now() - before, 1500 * kMicrosecond) << "the host paused, not the machine";
-    EXPECT_EQ(machine.PortRead(0x2FD) & UartLsrDataReady, 0) << "the first character is not due yet";
+uint32_t BiosTicks(Machine& machine) {
+    uint32_t ticks = 0;
+    for (uint16_t i = 0; i < 4; ++i) ticks |= uint32_t{machine.At(0x40, 0x6C + i)} << (8 * i);
+    return ticks;
 }
 
-// Stands for a display that takes long to draw before every sleep.
-class SlowDisplay : public HostPeripheral {
-public:
-    void Service() override { ++services; }
-    void BeforeSleep() override {
-        ++sleeps;
-        timespec pause{0, static_cast<long>(20 * kMillisecond)};
-        nanosleep(&pause, nullptr);
-    }
-    int services = 0;
-    int sleeps = 0;
+TEST(BiosClockTest, TheTickCountFollowsMachineTimeAt18Point2HzAndWrapsAtMidnight) {
+    Machine machine;
+    EXPECT_EQ(BiosTicks(machine), 0u);
+    machine.AdvanceTime(54 * kMillisecond);
+    EXPECT_EQ(BiosTicks(machine), 0u) << "a tick is 54.9 ms";
+    machine.AdvanceTime(1 * kMillisecond);
+    EXPECT_EQ(BiosTicks(machine), 1u);
+    // Port accesses move it too: 55 ms of reads is one tick more.
+    for (int n = 0; n < 55000; ++n) machine.PortRead(0x3FD);
+    EXPECT_EQ(BiosTicks(machine), 2u);
+    machine.AdvanceTime(3600 * kSecond);
+    EXPECT_EQ(BiosTicks(machine), 65545u) << "an hour is 65543 ticks";
+    EXPECT_EQ(machine.At(0x40, 0x70), 0);
+    machine.AdvanceTime(23 * 3600 * kSecond);
+    EXPECT_LT(BiosTicks(machine), 0x1800B0u / 24) << "past midnight it starts again";
+    EXPECT_EQ(machine.At(0x40, 0x70), 1) << "and says so";
+}
+
+// A program loop as the application's: look at the line, ask for a key.
+struct LoopResult {
+    std::vector<uint8_t> bytes;
+    unsigned passes = 0;
+    Nanos lastByteAt = 0;
+    bool overrun = false;
 };
 
-TEST(ProgramClockTest, AnOversleptWakeCompletesOneCharacterNotTwo) {
+LoopResult ReceiveThree(Machine& machine, bool asksForKeys) {
+    LoopResult result;
+    while (result.bytes.size() < 3) {
+        ++result.passes;
+        uint8_t lsr = machine.PortRead(0x3FD);
+        result.overrun = result.overrun || (lsr & UartLsrOverrun);
+        if (lsr & UartLsrDataReady) {
+            result.bytes.push_back(machine.PortRead(0x3F8));
+            result.lastByteAt = machine.Now();
+        }
+        if (asksForKeys) machine.InputCheck();
+    }
+    return result;
+}
+
+TEST(InputCheckTest, ALoopThatWaitsSkipsToTheNextEventAndReadsWhatAPcWouldRead) {
+    LoopResult results[2];
+    for (bool asks : {false, true}) {
+        Machine machine;
+        ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
+        port.cable.Send("abc", 10 * kMillisecond);
+        results[asks] = ReceiveThree(machine, asks);
+    }
+    const LoopResult& pc = results[0];
+    const LoopResult& waiting = results[1];
+    EXPECT_EQ(pc.bytes, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(waiting.bytes, pc.bytes);
+    EXPECT_FALSE(waiting.overrun);
+    // Each byte is read within a pass of its arrival, as the busy loop reads it.
+    EXPECT_GE(waiting.lastByteAt, 10 * kMillisecond + 3 * kCharacter9600);
+    EXPECT_LE(waiting.lastByteAt, pc.lastByteAt + 3 * kBusCycle);
+    EXPECT_GT(pc.passes, 6000u);
+    EXPECT_LE(waiting.passes, 3u * 5u) << "a few passes a byte";
+}
+
+TEST(InputCheckTest, AnythingChangedBetweenTwoChecksKeepsTheMachineRunning) {
+    Machine machine;
+    ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
+    port.cable.Send({0x41}, 10 * kMillisecond);
+    // Writes (to the scratch register, to video memory) are the program at work, not waiting.
+    for (int n = 0; n < 100; ++n) {
+        machine.PortWrite(0x3FF, static_cast<uint8_t>(n));
+        machine.InputCheck();
+    }
+    EXPECT_EQ(machine.Now(), 100 * kBusCycle);
+    for (int n = 0; n < 100; ++n) {
+        machine.NoteVideoWrite();
+        machine.InputCheck();
+    }
+    EXPECT_EQ(machine.Now(), 100 * kBusCycle);
+    machine.InputCheck();
+    EXPECT_EQ(machine.Now(), 100 * kBusCycle) << "one quiet check is not yet waiting";
+    machine.InputCheck();
+    EXPECT_EQ(machine.Now(), 10 * kMillisecond) << "the second is: the byte starts";
+    machine.InputCheck();
+    EXPECT_EQ(machine.Now(), 10 * kMillisecond + kCharacter9600) << "and ends";
+}
+
+// How often the machine served it, and a descriptor or a deadline to wake the machine.
+class CountingPeripheral : public HostPeripheral {
+public:
+    void Service() override { ++services; }
+    int WakeDescriptor() const override { return fd; }
+    void Woken() override { woken = true; }
+    Nanos Deadline() const override { return deadline; }
+    void Due() override {
+        ++dues;
+        deadline = kNever;
+    }
+    int services = 0;
+    int dues = 0;
+    int fd = -1;
+    bool woken = false;
+    Nanos deadline = kNever;
+};
+
+MachineOptions ProgramClock() {
     MachineOptions options;
     options.manualClock = false;
-    Machine machine(options);
+    return options;
+}
+
+TEST(ProgramClockTest, APollingLoopTakesItsBusCyclesAndNeverRunsAheadOfRealTime) {
+    Machine machine(ProgramClock());
+    machine.AddUart(StandardComPort(1), nullptr);
+    Nanos start = machine.Now();
+    Nanos realStart = machine.HostNow();
+    for (int n = 0; n < 30000; ++n) machine.PortRead(0x3FD);
+    EXPECT_EQ(machine.Now() - start, 30000 * kBusCycle);
+    // At most a few milliseconds ahead, never the tens a host polls through in 30000 reads.
+    EXPECT_GE(machine.HostNow() - realStart, 30000 * kBusCycle - 5 * kMillisecond);
+}
+
+TEST(ProgramClockTest, WaitingWithNothingDueBlocksUntilADescriptorWakesIt) {
+    Machine machine(ProgramClock());
+    CountingPeripheral peripheral;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    peripheral.fd = fds[0];
+    machine.Attach(&peripheral);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        ASSERT_EQ(write(fds[1], "k", 1), 1);
+    });
+    Nanos start = machine.Now();
+    EXPECT_TRUE(machine.Wait(kNever, [&] { return peripheral.woken; }));
+    writer.join();
+    EXPECT_GE(machine.Now() - start, 40 * kMillisecond) << "the time waited passed on the machine";
+    EXPECT_LE(peripheral.services, 3) << "one poll, no spinning";
+    machine.Detach(&peripheral);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(ProgramClockTest, APeripheralsDeadlineWakesAWaitingMachine) {
+    Machine machine(ProgramClock());
+    CountingPeripheral peripheral;
+    peripheral.deadline = machine.HostNow() + 30 * kMillisecond;
+    machine.Attach(&peripheral);
+    Nanos start = machine.HostNow();
+    EXPECT_TRUE(machine.Wait(kNever, [&] { return peripheral.dues > 0; }));
+    EXPECT_GE(machine.HostNow() - start, 29 * kMillisecond);
+    EXPECT_EQ(peripheral.dues, 1);
+    EXPECT_LE(peripheral.services, 3);
+    machine.Detach(&peripheral);
+}
+
+// Stands for a display that takes long to draw, every few milliseconds.
+class SlowDisplay : public HostPeripheral {
+public:
+    explicit SlowDisplay(Machine& machine) : machine_(machine) {}
+    Nanos Deadline() const override { return next_; }
+    void Due() override {
+        ++draws;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        next_ = machine_.HostNow() + 5 * kMillisecond;
+    }
+    int draws = 0;
+
+private:
+    Machine& machine_;
+    Nanos next_ = 0;
+};
+
+TEST(ProgramClockTest, AMachineHeldUpByItsHostCatchesUpWithoutLosingACharacter) {
+    Machine machine(ProgramClock());
     ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
     machine.PortWrite(0x3FB, 0x80);
     machine.PortWrite(0x3F8, 96);  // 1200 baud: 8.3 ms a character, less than a draw
     machine.PortWrite(0x3FB, 0x03);
-    SlowDisplay display;
+    SlowDisplay display(machine);
     machine.Attach(&display);
-    port.cable.Send({1, 2, 3, 4, 5});
+    const std::vector<uint8_t> sent = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (uint8_t byte : sent) port.cable.SendAt(machine.Now(), byte);
     std::vector<uint8_t> received;
-    while (received.size() < 5) {
+    while (received.size() < sent.size()) {
         uint8_t lsr = machine.PortRead(0x3FD);
         ASSERT_EQ(lsr & UartLsrOverrun, 0) << "after " << received.size() << " bytes";
         if (lsr & UartLsrDataReady) received.push_back(machine.PortRead(0x3F8));
+        machine.InputCheck();
     }
-    EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
-    EXPECT_GT(display.sleeps, 0);
-    EXPECT_GT(display.services, display.sleeps);
+    EXPECT_EQ(received, sent);
+    EXPECT_GT(display.draws, 2);
     machine.Detach(&display);
 }
 

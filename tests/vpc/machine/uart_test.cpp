@@ -67,7 +67,8 @@ TEST_F(UartTest, LineControlGivesTheCharacterFormat) {
 
 TEST_F(UartTest, ReceiverCompletesEachCharacterOneCharacterTimeAfterTheLast) {
     port.cable.Send({0x41, 0x42});
-    machine.AdvanceTime(kCharacter9600 - 1);
+    // A read is a bus cycle later than the time it starts from.
+    machine.AdvanceTime(kCharacter9600 - kBusCycle - 1);
     EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
     machine.AdvanceTime(1);
     EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, UartLsrDataReady);
@@ -83,9 +84,9 @@ TEST_F(UartTest, CharacterTimeFollowsDivisorAndFormat) {
     Write(UartLcr, 0x1E);  // 7E2: 11 bits
     port.cable.Send({0x33});
     const Nanos characterTime = 11 * kSecond / 1280;
-    machine.AdvanceTime(characterTime - 1000);
+    machine.AdvanceTime(characterTime - kBusCycle - 1);
     EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
-    machine.AdvanceTime(1000);
+    machine.AdvanceTime(1);
     EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, UartLsrDataReady);
 }
 
@@ -119,8 +120,8 @@ TEST_F(UartTest, InterruptSourcesInPriorityOrderEachClearedByItsOwnAccess) {
 TEST_F(UartTest, TransmitterHoldsOneByteWhileTheShiftRegisterSendsAnother) {
     Write(UartIer, UartIerTransmitEmpty);
     EXPECT_EQ(Read(UartIir), UartIirTransmitEmpty) << "pending as soon as enabled with THR empty";
-    const Nanos start = machine.Now();
     Write(UartData, 0xA1);
+    const Nanos start = machine.Now();
     EXPECT_EQ(Read(UartLsr) & (UartLsrTransmitEmpty | UartLsrIdle), UartLsrTransmitEmpty);
     EXPECT_EQ(Read(UartIir), UartIirTransmitEmpty) << "THR moved to the shift register at once";
     Write(UartData, 0xA2);
@@ -157,7 +158,7 @@ TEST_F(UartTest, LoopbackReturnsThrThroughTheShiftRegisterAndCutsTheConnector) {
     EXPECT_FALSE(port.cable.Rts());
     port.cable.Send({0xEE});  // the line input is not heard
     Write(UartData, 0x5A);
-    machine.AdvanceTime(kCharacter9600 - 1);
+    machine.AdvanceTime(kCharacter9600 - kBusCycle - 1);
     EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
     machine.AdvanceTime(1);
     EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, UartLsrDataReady);
