@@ -201,17 +201,16 @@ void Machine::AwaitEvent(Nanos deadline) {
         return;
     }
     Nanos real = RealTime();
-    ForgiveLag(real);
     if (target <= real + kLeadLimit) {
         // Due already, or soon enough to go on without the host.
         SetNow(std::max(now_, target));
     } else {
         Block(target);
         real = RealTime();
-        ForgiveLag(real);
         // Time waited passes on the machine too, never past what the wait was for.
         SetNow(std::max(now_, std::min(target, real)));
     }
+    ForgiveLag(real);
     impl_->boundariesSinceCheck = 0;
     impl_->checkAt = real + kLeadLimit;
 }

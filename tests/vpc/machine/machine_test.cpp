@@ -297,6 +297,16 @@ TEST(ProgramClockTest, APollingLoopTakesItsBusCyclesAndNeverRunsAheadOfRealTime)
     EXPECT_GE(machine.HostNow() - realStart, 30000 * kBusCycle - 5 * kMillisecond);
 }
 
+TEST(ProgramClockTest, TimeSpentWaitingIsTheMachinesTooAndNotALagToForgive) {
+    Machine machine(ProgramClock());
+    machine.Wait(machine.Now() + 1 * kSecond, nullptr);
+    // Were the second forgiven as host time, every later deadline would come that much late.
+    Nanos before = machine.HostNow();
+    machine.Wait(machine.Now() + 50 * kMillisecond, nullptr);
+    EXPECT_GE(machine.HostNow() - before, 45 * kMillisecond);
+    EXPECT_LT(machine.HostNow() - before, 500 * kMillisecond);
+}
+
 TEST(ProgramClockTest, WaitingWithNothingDueBlocksUntilADescriptorWakesIt) {
     Machine machine(ProgramClock());
     CountingPeripheral peripheral;
