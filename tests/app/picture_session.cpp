@@ -16,6 +16,7 @@
 #include "platform/hardware.h"
 #include "serial/polled/polled_uart.h"
 #include "platform/vpc/printer/print_destination.h"
+#include "tests/support/program_start.h"
 
 namespace vpc {
 
@@ -73,6 +74,7 @@ std::vector<PcKey> Typed(const std::string& text) {
 }
 
 void PictureSession::SetUp() {
+    ResetPortableGlobals();
     SetCurrentKeyboard(&keyboard);
     char pattern[] = "/tmp/nimbo-picture-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

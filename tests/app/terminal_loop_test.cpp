@@ -12,6 +12,7 @@
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/terminal/keyboard.h"
 #include "tests/support/scripted_cable.h"
+#include "tests/support/program_start.h"
 
 namespace vpc {
 namespace {
@@ -56,6 +57,7 @@ private:
 class TerminalLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetPortableGlobals();
         SetCurrentKeyboard(&keyboard);
         machine.SetVideoMode(0x03);
         PortNumber = 1;

@@ -13,6 +13,7 @@
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/terminal/keyboard.h"
 #include "platform/runtime.h"
+#include "tests/support/program_start.h"
 
 namespace vpc {
 
@@ -36,12 +37,7 @@ private:
 class PlatformTest : public ::testing::Test {
 protected:
     PlatformTest() : scope_(machine) {
-        HeapReady = false;
-        PendingIoError = 0;
-        ExitHandlerHook = nullptr;
-        BreakRequested = 0;
-        TextAttribute = 7;
-        SetTextWindow(1, 1, 80, 25);
+        ResetPortableGlobals();
         SetCurrentKeyboard(&keyboard);
         machine.Attach(&typing);
     }

@@ -15,6 +15,7 @@
 #include "platform/vpc/machine/pic8259.h"
 #include "platform/vpc/machine/uart8250.h"
 #include "serial/driver/com_driver.h"
+#include "tests/support/program_start.h"
 #include "tests/support/scripted_cable.h"
 
 namespace vpc {
@@ -58,13 +59,7 @@ class DriverTest : public ::testing::Test {
 protected:
     explicit DriverTest(const vpc::MachineOptions& options = ManualClock())
         : machine(options), scope(machine) {
-        for (ComPortRecord& port : ComPorts) {
-            port = ComPortRecord();
-        }
-        ComError = ComOk;
-        ComTestOnOpen = true;
-        ExitHandlerHook = nullptr;
-        HeapReady = false;  // the heap lives in this machine's memory, not the last one's
+        vpc::ResetPortableGlobals();
     }
 
     ~DriverTest() override {

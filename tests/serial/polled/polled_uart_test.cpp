@@ -9,6 +9,7 @@
 #include "platform/vpc/machine/uart8250.h"
 #include "serial/polled/polled_uart.h"
 #include "tests/support/scripted_cable.h"
+#include "tests/support/program_start.h"
 
 namespace vpc {
 namespace {
@@ -34,7 +35,7 @@ bool OpenAsTheProgramDoes(uint16_t port, int32_t baud) {
 class PolledUart : public ::testing::Test {
 protected:
     void SetUp() override {
-        PolledPortBase = 0;
+        ResetPortableGlobals();
         machine.SetVideoMode(0x03);
     }
     // The accesses of one call, traced from a clean start.
