@@ -75,6 +75,15 @@ class PortFailure(unittest.TestCase):
             self.assertEqual(rows[start:start + 2], PORT_FAILURE)
 
 
+    def test_the_programs_own_terminal_is_no_cable(self):
+        with Workspace() as ws:
+            term = ws.terminal(["sh", "-c", f"NIMBO_COM1=$(tty) exec '{PROGRAM}'"])
+            self.assertEqual(term.wait_exit(), 0)
+            term.wait_for_text(PORT_FAILURE[1])
+            term.wait_for(lambda rows: "cannot open: this program's own terminal" in "".join(rows),
+                          what="the reason")
+
+
 class Terminal(unittest.TestCase):
     def start(self, ws, arguments, port_number):
         device = ws.serial_device()

@@ -1,7 +1,9 @@
 #include "platform/vpc/devices/tty_cable.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,22 +18,47 @@ namespace {
 // program's speed; they get this long before the old settings go back.
 constexpr auto kDrainLimit = std::chrono::milliseconds(200);
 
+constexpr const char* kBusy = "in use by another program";
+
+// The terminal the program itself runs in, which must not become a serial cable.
+bool IsOwnTerminal(int fd) {
+    struct stat cable;
+    if (fstat(fd, &cable) != 0) return false;
+    auto same = [&cable](int other) {
+        struct stat info;
+        return fstat(other, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == cable.st_rdev;
+    };
+    if (same(STDIN_FILENO) || same(STDOUT_FILENO) || same(STDERR_FILENO)) return true;
+    int controlling = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (controlling < 0) return false;
+    bool own = same(controlling);
+    close(controlling);
+    return own;
+}
+
+// Why `fd` cannot be the cable, or nothing once it is this program's, raw. Refused before
+// anything is changed, so that a port in use is left to its user. One program at a time, as
+// serial tools agree: the lock they take, and the tty's exclusive mode for those that take none.
+std::string ReasonNotToUse(int fd, SavedTty& saved) {
+    if (!isatty(fd) || !SaveTty(fd, saved)) return "not a terminal";
+    if (IsOwnTerminal(fd)) return "this program's own terminal";
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? kBusy : std::strerror(errno);
+    if (!MakeTtyRaw(fd)) return std::strerror(errno);
+    ioctl(fd, TIOCEXCL);
+    return "";
+}
+
 }  // namespace
 
 std::unique_ptr<TtyCable> TtyCable::Open(const std::string& path, std::string& reason) {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = std::strerror(errno);
+        reason = errno == EBUSY ? kBusy : std::strerror(errno);
         return nullptr;
     }
     SavedTty saved;
-    if (!isatty(fd) || !SaveTty(fd, saved)) {
-        reason = "not a terminal";
-        close(fd);
-        return nullptr;
-    }
-    if (!MakeTtyRaw(fd)) {
-        reason = std::strerror(errno);
+    reason = ReasonNotToUse(fd, saved);
+    if (!reason.empty()) {
         close(fd);
         return nullptr;
     }
@@ -104,6 +131,7 @@ void TtyCable::Shutdown() {
     shutDown_ = true;
     DrainOutput();
     RestoreTty(fd_, saved_);
+    ioctl(fd_, TIOCNXCL);
 }
 
 void TtyCable::ReadAvailable() {

@@ -12,8 +12,9 @@ namespace vpc {
 
 class TtyCable : public SerialCable {
 public:
-    // Opens `path` as a raw tty and flushes its stale input; on failure returns null and sets
-    // `reason` (strerror text).
+    // Opens `path` as a raw tty, for this program alone (a lock and the tty's exclusive mode), and
+    // flushes its stale input. Refuses a port another program holds and the program's own
+    // terminal; on failure returns null and sets `reason`.
     static std::unique_ptr<TtyCable> Open(const std::string& path, std::string& reason);
     ~TtyCable() override;
 

@@ -3,6 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -166,6 +167,40 @@ TEST(TtyCable, PtyWithoutModemLinesIsAReadyPeer) {
     EXPECT_TRUE(inputs.dsr);
     EXPECT_TRUE(inputs.dcd);
     EXPECT_FALSE(inputs.ri);
+}
+
+bool Exclusive(int fd) {
+    int exclusive = 0;
+    EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    return exclusive != 0;
+}
+
+// A second program on a port would split its data and take the first one's settings for the
+// port's own.
+TEST(TtyCable, APortIsForOneProgramAtATime) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());
+    auto first = OpenCable(pair.A());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Exclusive(probe.get()));
+
+    std::string reason;
+    EXPECT_FALSE(TtyCable::Open(pair.A(), reason));
+    EXPECT_EQ(reason, "in use by another program");
+    // As a serial tool holds it: the lock alone.
+    first.reset();
+    EXPECT_FALSE(Exclusive(probe.get()));
+    RawFd tool(pair.A());
+    ASSERT_EQ(flock(tool.get(), LOCK_EX | LOCK_NB), 0);
+    termios2 before = KernelSettings(probe.get());
+    before.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(ioctl(tool.get(), TCSETS2, &before), 0);
+    EXPECT_FALSE(TtyCable::Open(pair.A(), reason));
+    EXPECT_EQ(reason, "in use by another program");
+    EXPECT_EQ(KernelSettings(probe.get()).c_lflag, before.c_lflag) << "the refused open changed it";
+    flock(tool.get(), LOCK_UN);
+    EXPECT_TRUE(OpenCable(pair.A()));
 }
 
 TEST(TtyCable, PathsThatAreNoTtyAreRefusedWithTheReason) {
