@@ -21,6 +21,20 @@ std::vector<png_byte> IndexBytes(const BilevelImage& image) {
     return indices;
 }
 
+// A colour map of two entries makes libpng write one bit per pixel.
+const png_byte kBlackWhite[6] = {0, 0, 0, 255, 255, 255};
+
+png_image ColourMappedPng(const BilevelImage& image) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB_COLORMAP;
+    png.colormap_entries = 2;
+    return png;
+}
+
 bool Failed(png_image* png, std::string* error) {
     *error = png->message;
     png_image_free(png);
@@ -44,15 +58,7 @@ BilevelImage MakeBilevelImage(int width, int height, bool white) {
 }
 
 bool WriteBilevelPng(FILE* file, const BilevelImage& image, std::string* error) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    // A colour map of two entries makes libpng write one bit per pixel.
-    png.format = PNG_FORMAT_RGB_COLORMAP;
-    png.colormap_entries = 2;
-    static const png_byte kBlackWhite[6] = {0, 0, 0, 255, 255, 255};
+    png_image png = ColourMappedPng(image);
     std::vector<png_byte> indices = IndexBytes(image);
     if (!png_image_write_to_stdio(&png, file, 0, indices.data(), 0, kBlackWhite)) {
         return Failed(&png, error);
@@ -61,6 +67,22 @@ bool WriteBilevelPng(FILE* file, const BilevelImage& image, std::string* error) 
         *error = "write error";
         return false;
     }
+    return true;
+}
+
+bool WriteBilevelPng(const BilevelImage& image, std::vector<uint8_t>* bytes, std::string* error) {
+    png_image png = ColourMappedPng(image);
+    std::vector<png_byte> indices = IndexBytes(image);
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, indices.data(), 0, kBlackWhite)) {
+        return Failed(&png, error);
+    }
+    bytes->resize(size);
+    if (!png_image_write_to_memory(&png, bytes->data(), &size, 0, indices.data(), 0, kBlackWhite)) {
+        return Failed(&png, error);
+    }
+    bytes->resize(size);
     return true;
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libchafa-dev libglib2.0-dev libpng-dev
+  libncurses-dev libchafa-dev libglib2.0-dev libpng-dev libsdl2-dev
   tmux socat python3 netpbm
   dosbox xvfb xdotool x11-apps
 )

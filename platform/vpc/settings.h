@@ -2,8 +2,9 @@
 // and hands it down; nothing else reads the environment.
 //   NIMBO_COM1..NIMBO_COM4  what is plugged into each serial port (see devices/cabling.h)
 //   NIMBO_LPT1              where the printer port leads (see printer/print_destination.h)
-//   NIMBO_PICTURE, TERM, TERM_PROGRAM, TMUX, KITTY_WINDOW_ID
-//                           what the user's terminal can show (see terminal/picture/picture_mode.h)
+//   NIMBO_PICTURE, TERM, TERM_PROGRAM, TMUX, KITTY_WINDOW_ID, DISPLAY, WAYLAND_DISPLAY
+//                           what the user's terminal can show, and whether a desktop is there
+//                           for a window (see terminal/picture/picture_mode.h)
 //   TMPDIR                  where pages wait for the spooler
 #pragma once
 #include <array>

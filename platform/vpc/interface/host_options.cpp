@@ -28,7 +28,7 @@ const char kHelp[] =
     "                          (the others' default) or a serial device path\n"
     "  NIMBO_LPT1              file (PNG pages in this folder, the default), lp, lp:QUEUE\n"
     "                          or none\n"
-    "  NIMBO_PICTURE           how the picture is shown: symbols, sixel or kitty\n"
+    "  NIMBO_PICTURE           how the picture is shown: symbols, sixel, kitty or window\n"
     "\n"
     "The manual: man nimbo, and nimbo.doc with the documentation.\n";
 

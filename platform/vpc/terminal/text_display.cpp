@@ -56,6 +56,7 @@ void TextDisplay::Due() { Update(); }
 void TextDisplay::NoteResize() { redrawAll_ = true; }
 
 void TextDisplay::Update() {
+    if (picture_ && shown_.mode == VideoModeGraphics) picture_->Service();
     Shown now = Current();
     if (!Changed(now)) {
         return;

@@ -129,8 +129,10 @@ class Terminal:
         self._exit_file = os.path.join(folder, f"{self._socket}.exit")
         assignments = " ".join(f"{key}={shlex.quote(str(value))}" for key, value in (env or {}).items())
         program = " ".join(shlex.quote(str(part)) for part in command)
-        # The shell stays after the program ends, so its last screen can still be read.
-        script = (f"env {assignments} {program}; echo $? > {shlex.quote(self._exit_file)}; "
+        # The shell stays after the program ends, so its last screen can still be read. A
+        # desktop the tests run on reaches the program only where a test gives it.
+        script = (f"env -u DISPLAY -u WAYLAND_DISPLAY {assignments} {program}; "
+                  f"echo $? > {shlex.quote(self._exit_file)}; "
                   "exec sleep 86400")
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
                    "-s", "main", "sh", "-c", script)

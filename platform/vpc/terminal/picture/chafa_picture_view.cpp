@@ -2,13 +2,10 @@
 #include "platform/vpc/terminal/picture/chafa_picture_view.h"
 
 #include <chafa.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "platform/vpc/terminal/picture/picture_fit.h"
 #include "platform/vpc/terminal/picture/text_overlay.h"
 
 extern char** environ;
@@ -18,70 +15,33 @@ namespace {
 
 const int kBytesPerRow = PictureWidth / 8;
 const int PictureBytes = kBytesPerRow * PictureHeight;
-const int kTextCells = TextColumns * TextRows;
 
-// Where the terminal does not say how big a cell is in pixels.
-const int kDefaultCellWidth = 10;
-const int kDefaultCellHeight = 20;
-
-// Under the text (so the overlay shows) and without moving the cursor (so nothing scrolls).
-const char kKittyImageStart[] = "\x1b_Ga=T,f=%1,s=%2,v=%3,c=%4,r=%5,z=-1,C=1,m=1\x1b\\";
-const char kKittyDeleteImages[] = "\x1b_Ga=d,d=A\x1b\\";
+// chafa makes an image of whole cells: cells of 8x6 pixels give it any 4:3 size.
+const int kSixelCellWidth = 8;
+const int kSixelCellHeight = 6;
 
 // Never matches a cell, so that every cell is written.
 const TerminalCell kUnknownCell{0xFFFFFFFF, 0xFF, 0xFF};
 
-ChafaTermInfo* MakeTermInfo(PictureMode mode) {
+ChafaTermInfo* MakeTermInfo() {
     ChafaTermDb* db = chafa_term_db_get_default();
     ChafaTermInfo* info = chafa_term_db_detect(db, environ);
     // The database knows terminals by name only; what we detected ourselves may be missing.
     ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
     chafa_term_info_supplement(info, fallback);
     chafa_term_info_unref(fallback);
-    if (mode == PictureMode::Kitty) {
-        chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1,
-                                kKittyImageStart, nullptr);
-    }
     return info;
-}
-
-void CellSize(int fd, int* width, int* height) {
-    *width = kDefaultCellWidth;
-    *height = kDefaultCellHeight;
-    winsize size;
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
-        size.ws_col > 0 && size.ws_row > 0) {
-        *width = size.ws_xpixel / size.ws_col;
-        *height = size.ws_ypixel / size.ws_row;
-    }
-}
-
-void WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t count = write(fd, data.data() + done, data.size() - done);
-        if (count > 0) {
-            done += static_cast<size_t>(count);
-        } else if (count < 0 && errno == EAGAIN) {
-            pollfd waiting = {fd, POLLOUT, 0};
-            poll(&waiting, 1, 100);
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the terminal is gone; nothing to show it on
-        }
-    }
 }
 
 }  // namespace
 
-ChafaPictureView::ChafaPictureView(int terminalFd, PictureMode mode)
-    : fd_(terminalFd), mode_(mode), drawnPicture_(PictureBytes), drawnText_(kTextCells) {
+ChafaPictureView::ChafaPictureView(int terminalFd, const TerminalGraphics& graphics)
+    : fd_(terminalFd), mode_(graphics.mode), graphics_(graphics), drawnPicture_(PictureBytes) {
     // A redraw is a few cells, or a whole image now and then: worker threads would cost more
     // than they save.
     chafa_set_n_threads(1);
     if (mode_ != PictureMode::Symbols) {
-        termInfo_ = MakeTermInfo(mode);
+        termInfo_ = MakeTermInfo();
         pixels_.resize(static_cast<size_t>(PictureWidth) * PictureHeight);
     }
 }
@@ -110,14 +70,6 @@ bool ChafaPictureView::ChangedPixels(const uint8_t* videoMemory, PixelArea* chan
     return true;
 }
 
-bool ChafaPictureView::TextChanged(const TextCell* text) const {
-    for (int i = 0; i < kTextCells; ++i) {
-        TextCell was = text != nullptr ? text[i] : TextCell{0, 0};
-        if (was.code != drawnText_[i].code || was.attribute != drawnText_[i].attribute) return true;
-    }
-    return false;
-}
-
 bool ChafaPictureView::SameTerminal(int columns, int rows) const {
     return drawn_ && columns == drawnColumns_ && rows == drawnRows_;
 }
@@ -125,7 +77,7 @@ bool ChafaPictureView::SameTerminal(int columns, int rows) const {
 void ChafaPictureView::Remember(const uint8_t* videoMemory, const TextCell* text, int columns,
                                 int rows) {
     std::memcpy(drawnPicture_.data(), videoMemory, PictureBytes);
-    for (int i = 0; i < kTextCells; ++i) drawnText_[i] = text != nullptr ? text[i] : TextCell{0, 0};
+    drawnText_.Take(text);
     drawnColumns_ = columns;
     drawnRows_ = rows;
     drawn_ = true;
@@ -137,7 +89,7 @@ PictureChange ChafaPictureView::Pending(const uint8_t* videoMemory, const TextCe
     if (!SameTerminal(columns, rows)) return PictureChange::Whole;
     PixelArea changed;
     bool pictureChanged = ChangedPixels(videoMemory, &changed);
-    if (!pictureChanged) return TextChanged(text) ? PictureChange::Part : PictureChange::None;
+    if (!pictureChanged) return drawnText_.Differs(text) ? PictureChange::Part : PictureChange::None;
     if (mode_ != PictureMode::Symbols) return PictureChange::Whole;
     CellArea area = sampler_.Covering(changed.firstX, changed.lastX, changed.firstY, changed.lastY);
     bool everywhere = area.left == 0 && area.top == 0 && area.right == columns && area.bottom == rows;
@@ -187,34 +139,23 @@ void ChafaPictureView::RenderSymbols(const uint8_t* videoMemory, const TextCell*
     AppendCells(wantedCells_.data(), shownCells_.data(), columns, rows, out);
 }
 
-void ChafaPictureView::PrepareImageCanvas(int columns, int rows) {
-    if (canvas_ != nullptr && columns == canvasColumns_ && rows == canvasRows_) return;
+void ChafaPictureView::PrepareSixelCanvas(int width, int height) {
+    if (canvas_ != nullptr && width == canvasWidth_ && height == canvasHeight_) return;
     if (canvas_ != nullptr) chafa_canvas_unref(canvas_);
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
+    chafa_canvas_config_set_geometry(config, width / kSixelCellWidth, height / kSixelCellHeight);
+    chafa_canvas_config_set_cell_geometry(config, kSixelCellWidth, kSixelCellHeight);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    int cellWidth, cellHeight;
-    if (mode_ == PictureMode::Sixel) {
-        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-        // Two colours are all a bilevel picture needs, and far cheaper than a palette of its own.
-        chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_FGBG);
-        chafa_canvas_config_set_fg_color(config, 0xFFFFFF);
-        chafa_canvas_config_set_bg_color(config, 0x000000);
-        // Sixel pixels are the screen's own.
-        CellSize(fd_, &cellWidth, &cellHeight);
-    } else {
-        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
-        chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-        // The terminal fits the image to the cells itself: send about the picture's own pixels.
-        cellWidth = (PictureWidth + columns - 1) / columns;
-        cellHeight = (PictureHeight + rows - 1) / rows;
-    }
-    chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+    // Two colours are all a bilevel picture needs, and far cheaper than a palette of its own.
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_FGBG);
+    chafa_canvas_config_set_fg_color(config, 0xFFFFFF);
+    chafa_canvas_config_set_bg_color(config, 0x000000);
     canvas_ = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
-    canvasColumns_ = columns;
-    canvasRows_ = rows;
+    canvasWidth_ = width;
+    canvasHeight_ = height;
 }
 
 void ChafaPictureView::ExpandPixels(const uint8_t* videoMemory) {
@@ -228,22 +169,26 @@ void ChafaPictureView::ExpandPixels(const uint8_t* videoMemory) {
     }
 }
 
-void ChafaPictureView::RenderImage(const uint8_t* videoMemory, const TextCell* text, int columns,
-                                   int rows, std::string* out) {
-    // A sixel image that reaches the last row scrolls the screen; keep that row free.
-    int pictureRows = mode_ == PictureMode::Sixel && rows > 1 ? rows - 1 : rows;
-    PrepareImageCanvas(columns, pictureRows);
+void ChafaPictureView::RenderSixels(const uint8_t* videoMemory, const TextCell* text, int columns,
+                                    int rows, std::string* out) {
+    // Sixel pixels are the screen's own: the picture keeps its shape only at the real cell size.
+    // A sixel image that reaches the last row scrolls the screen; that row stays free.
+    int cellWidth, cellHeight;
+    TerminalCellSize(fd_, graphics_, &cellWidth, &cellHeight);
+    PictureFit fit = FitPicture(columns, rows > 1 ? rows - 1 : rows, cellWidth, cellHeight);
+    PrepareSixelCanvas(fit.width, fit.height);
     ExpandPixels(videoMemory);
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
-                                 reinterpret_cast<const guint8*>(pixels_.data()), PictureWidth, PictureHeight,
-                                 PictureWidth * 4);
+                                 reinterpret_cast<const guint8*>(pixels_.data()), PictureWidth,
+                                 PictureHeight, PictureWidth * 4);
     GString* printed = chafa_canvas_print(canvas_, termInfo_);
-    if (mode_ == PictureMode::Kitty) *out += kKittyDeleteImages;
+    // What the picture does not cover may still show the text screen.
+    if (!SameTerminal(columns, rows)) *out += "\x1b[2J";
     *out += "\x1b[H";
     out->append(printed->str, printed->len);
     *out += "\x1b[0m";
     g_string_free(printed, TRUE);
-    if (text != nullptr) AppendTextOverlay(text, columns, rows, out);
+    if (text != nullptr) AppendTextOverlay(text, fit.columns, fit.rows, out);
 }
 
 std::string ChafaPictureView::Render(const uint8_t* videoMemory, const TextCell* text,
@@ -253,7 +198,7 @@ std::string ChafaPictureView::Render(const uint8_t* videoMemory, const TextCell*
     if (mode_ == PictureMode::Symbols) {
         RenderSymbols(videoMemory, text, columns, rows, &out);
     } else {
-        RenderImage(videoMemory, text, columns, rows, &out);
+        RenderSixels(videoMemory, text, columns, rows, &out);
     }
     Remember(videoMemory, text, columns, rows);
     return out;
@@ -261,14 +206,11 @@ std::string ChafaPictureView::Render(const uint8_t* videoMemory, const TextCell*
 
 void ChafaPictureView::Draw(const uint8_t* videoMemory, const TextCell* text, int columns,
                             int rows) {
-    WriteAll(fd_, Render(videoMemory, text, columns, rows));
+    WriteToTerminal(fd_, Render(videoMemory, text, columns, rows));
 }
 
 void ChafaPictureView::Forget() { drawn_ = false; }
 
-void ChafaPictureView::Leave() {
-    if (mode_ == PictureMode::Kitty) WriteAll(fd_, kKittyDeleteImages);
-    drawn_ = false;
-}
+void ChafaPictureView::Leave() { drawn_ = false; }
 
 }  // namespace vpc

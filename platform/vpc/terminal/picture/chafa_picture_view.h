@@ -1,6 +1,6 @@
-// The picture through chafa: Unicode block symbols, sixel or kitty graphics. Symbols are kept
-// cell by cell, so that a change is drawn as the cells it touches; the graphics modes draw the
-// whole image each time.
+// The picture through chafa: Unicode block symbols or sixel graphics. Symbols are kept cell by
+// cell, so that a change is drawn as the cells it touches; sixels draw the whole image each time,
+// in the picture's 4:3 shape.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/vpc/terminal/picture/picture_mode.h"
 #include "platform/vpc/terminal/picture/picture_view.h"
 #include "platform/vpc/terminal/picture/terminal_cells.h"
+#include "platform/vpc/terminal/picture/text_overlay.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
 typedef struct ChafaTermInfo ChafaTermInfo;
@@ -19,7 +20,8 @@ namespace vpc {
 
 class ChafaPictureView : public PictureView {
 public:
-    ChafaPictureView(int terminalFd, PictureMode mode);
+    // `graphics.mode` is Symbols or Sixel.
+    ChafaPictureView(int terminalFd, const TerminalGraphics& graphics);
     ~ChafaPictureView() override;
     ChafaPictureView(const ChafaPictureView&) = delete;
     ChafaPictureView& operator=(const ChafaPictureView&) = delete;
@@ -39,25 +41,25 @@ private:
         int firstX, lastX, firstY, lastY;
     };
     bool ChangedPixels(const uint8_t* videoMemory, PixelArea* changed) const;
-    bool TextChanged(const TextCell* text) const;
     bool SameTerminal(int columns, int rows) const;
     void Remember(const uint8_t* videoMemory, const TextCell* text, int columns, int rows);
 
     void RenderSymbols(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
                        std::string* out);
-    void RenderImage(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
-                     std::string* out);
-    void PrepareImageCanvas(int columns, int rows);
+    void RenderSixels(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
+                      std::string* out);
+    void PrepareSixelCanvas(int width, int height);
     void ExpandPixels(const uint8_t* videoMemory);
 
     int fd_;
     PictureMode mode_;
+    TerminalGraphics graphics_;
 
     // What the terminal shows, when `drawn_`.
     bool drawn_ = false;
     int drawnColumns_ = 0, drawnRows_ = 0;
     std::vector<uint8_t> drawnPicture_;
-    std::vector<TextCell> drawnText_;
+    DrawnTextLayer drawnText_;
 
     // Symbols: each cell's samples and symbol, and the cells on the terminal with the text.
     CellSampler sampler_;
@@ -65,11 +67,11 @@ private:
     std::vector<uint8_t> samples_, freshSamples_;
     std::vector<TerminalCell> pictureCells_, wantedCells_, shownCells_;
 
-    // Sixel and kitty.
+    // Sixel.
     ChafaTermInfo* termInfo_ = nullptr;
     ChafaCanvas* canvas_ = nullptr;
-    int canvasColumns_ = 0;
-    int canvasRows_ = 0;
+    int canvasWidth_ = 0;
+    int canvasHeight_ = 0;
     std::vector<uint32_t> pixels_;
 };
 

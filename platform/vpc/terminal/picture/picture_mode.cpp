@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace vpc {
@@ -28,8 +30,33 @@ bool ParseOverride(const char* value, PictureMode* mode) {
     if (Equals(value, "symbols")) *mode = PictureMode::Symbols;
     else if (Equals(value, "sixel")) *mode = PictureMode::Sixel;
     else if (Equals(value, "kitty")) *mode = PictureMode::Kitty;
+    else if (Equals(value, "window")) *mode = PictureMode::Window;
     else return false;
     return true;
+}
+
+bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+PictureMode WithoutGraphics(const EnvironmentLookup& lookup) {
+    return Set(lookup("DISPLAY")) || Set(lookup("WAYLAND_DISPLAY")) ? PictureMode::Window
+                                                                    : PictureMode::Symbols;
+}
+
+bool WindowGivesCellSize(int fd, int* width, int* height) {
+    winsize size;
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 || size.ws_ypixel == 0 ||
+        size.ws_col == 0 || size.ws_row == 0) {
+        return false;
+    }
+    *width = size.ws_xpixel / size.ws_col;
+    *height = size.ws_ypixel / size.ws_row;
+    return *width > 0 && *height > 0;
+}
+
+// The answer comes back as input: ask only where we can read it ourselves.
+bool SafeToAsk(int fd) {
+    int access = fcntl(fd, F_GETFL);
+    return isatty(fd) && access >= 0 && (access & O_ACCMODE) != O_WRONLY;
 }
 
 long MillisecondsNow() {
@@ -41,8 +68,8 @@ long MillisecondsNow() {
 }  // namespace
 
 bool ModeFromEnvironment(const EnvironmentLookup& lookup, PictureMode* mode) {
-    *mode = PictureMode::Symbols;
     if (ParseOverride(lookup("NIMBO_PICTURE"), mode)) return true;
+    *mode = WithoutGraphics(lookup);
 
     const char* term = lookup("TERM");
     const char* program = lookup("TERM_PROGRAM");
@@ -85,7 +112,21 @@ bool AnswerListsSixel(const std::string& answer) {
     return false;
 }
 
-std::string QueryDeviceAttributes(int fd, int timeoutMs) {
+bool AnswerGivesCellSize(const std::string& answer, int* width, int* height) {
+    size_t start = answer.find("\x1b[6;");
+    if (start == std::string::npos) return false;
+    int h = 0, w = 0;
+    char end = 0;
+    if (std::sscanf(answer.c_str() + start, "\x1b[6;%d;%d%c", &h, &w, &end) != 3 || end != 't' ||
+        w <= 0 || h <= 0) {
+        return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+std::string QueryTerminal(int fd, int timeoutMs) {
     termios saved;
     if (tcgetattr(fd, &saved) != 0) return std::string();
     // Byte by byte and unechoed, or the answer would wait for a line end and show on screen.
@@ -96,7 +137,7 @@ std::string QueryDeviceAttributes(int fd, int timeoutMs) {
     tcsetattr(fd, TCSANOW, &raw);
 
     std::string answer;
-    static const char request[] = "\x1b[c";
+    static const char request[] = "\x1b[16t\x1b[c";
     if (write(fd, request, sizeof request - 1) == static_cast<ssize_t>(sizeof request - 1)) {
         long deadline = MillisecondsNow() + timeoutMs;
         bool complete = false;
@@ -119,19 +160,25 @@ std::string QueryDeviceAttributes(int fd, int timeoutMs) {
     return answer;
 }
 
-PictureMode DetectPictureMode(int terminalFd, const EnvironmentLookup& environment) {
-    PictureMode mode;
-    if (ModeFromEnvironment(environment, &mode)) {
-        return mode;
-    }
-    // The answer comes back as input: ask only where we can read it ourselves, and wait long
-    // enough for a distant terminal, or its late answer would reach the program as keys.
-    int access = fcntl(terminalFd, F_GETFL);
-    if (!isatty(terminalFd) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
-        return PictureMode::Symbols;
-    }
-    return AnswerListsSixel(QueryDeviceAttributes(terminalFd, 1000)) ? PictureMode::Sixel
-                                                                    : PictureMode::Symbols;
+TerminalGraphics DetectTerminalGraphics(int terminalFd, const EnvironmentLookup& environment) {
+    TerminalGraphics graphics;
+    bool settled = ModeFromEnvironment(environment, &graphics.mode);
+    bool pixels = graphics.mode == PictureMode::Sixel || graphics.mode == PictureMode::Kitty;
+    int width, height;
+    bool ask = !settled || (pixels && !WindowGivesCellSize(terminalFd, &width, &height));
+    if (!ask || !SafeToAsk(terminalFd)) return graphics;
+    // Long enough for a distant terminal, or its late answer would reach the program as keys.
+    std::string answer = QueryTerminal(terminalFd, 1000);
+    if (!settled && AnswerListsSixel(answer)) graphics.mode = PictureMode::Sixel;
+    AnswerGivesCellSize(answer, &graphics.cellWidth, &graphics.cellHeight);
+    return graphics;
+}
+
+void TerminalCellSize(int terminalFd, const TerminalGraphics& graphics, int* width, int* height) {
+    if (WindowGivesCellSize(terminalFd, width, height)) return;
+    bool known = graphics.cellWidth > 0 && graphics.cellHeight > 0;
+    *width = known ? graphics.cellWidth : 10;
+    *height = known ? graphics.cellHeight : 20;
 }
 
 }  // namespace vpc

@@ -6,21 +6,40 @@
 
 namespace vpc {
 
-enum class PictureMode { Symbols, Sixel, Kitty };
+// Window: a window of its own on the desktop, for a terminal without graphics.
+enum class PictureMode { Symbols, Sixel, Kitty, Window };
 
 // What the environment alone settles. Returns false when only asking the terminal can tell
-// (an ordinary terminal that may or may not have sixel graphics); `mode` is then Symbols.
-// NIMBO_PICTURE=symbols|sixel|kitty overrides everything.
+// (an ordinary terminal that may or may not have sixel graphics); `mode` is then what a terminal
+// without graphics gets: a window where there is a desktop (DISPLAY, WAYLAND_DISPLAY), else
+// symbols. NIMBO_PICTURE=symbols|sixel|kitty|window overrides everything.
 bool ModeFromEnvironment(const EnvironmentLookup& lookup, PictureMode* mode);
 
 // True when a primary device attributes answer (ESC [ ? 62 ; 4 ; ... c) lists sixel (4).
 bool AnswerListsSixel(const std::string& answer);
 
-// Sends the primary device attributes request to the terminal on `fd` and collects the answer
-// until its final 'c' or until `timeoutMs` passes. Empty when nothing came back.
-std::string QueryDeviceAttributes(int fd, int timeoutMs);
+// The cell size in pixels from an answer to CSI 16 t (ESC [ 6 ; HEIGHT ; WIDTH t); false when
+// the answer has none.
+bool AnswerGivesCellSize(const std::string& answer, int* width, int* height);
 
-// The environment first, then, on a terminal where it is safe, the query.
-PictureMode DetectPictureMode(int terminalFd, const EnvironmentLookup& environment);
+// Asks the terminal on `fd` for its cell size (CSI 16 t) and its primary device attributes,
+// and collects the answers until the attributes' final 'c' (every terminal answers that one,
+// and last) or until `timeoutMs` passes. Empty when nothing came back.
+std::string QueryTerminal(int fd, int timeoutMs);
+
+// What the picture view needs to know of the terminal; a cell size of 0 is not known.
+struct TerminalGraphics {
+    PictureMode mode = PictureMode::Symbols;
+    int cellWidth = 0, cellHeight = 0;
+};
+
+// The environment first, then, on a terminal where it is safe, the query: for the mode where
+// the environment cannot tell, for the cell size where graphics need it and the terminal's
+// window size does not say.
+TerminalGraphics DetectTerminalGraphics(int terminalFd, const EnvironmentLookup& environment);
+
+// The terminal's cell size in pixels now: from its window size where that says (it follows a
+// change of font), else what the query found, else a usual 10x20.
+void TerminalCellSize(int terminalFd, const TerminalGraphics& graphics, int* width, int* height);
 
 }  // namespace vpc

@@ -1,5 +1,6 @@
 // Shows VGA mode 12h memory in the user's terminal: sixel or kitty graphics where the terminal
-// has them, Unicode symbols scaled to the terminal otherwise.
+// has them, otherwise a window of its own where there is a desktop, else Unicode symbols scaled
+// to the terminal.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -43,8 +44,12 @@ public:
     virtual void Forget() {}
 
     // Called when the screen goes back to text: takes away what the text display cannot
-    // overwrite itself (images a terminal keeps apart from its cells).
+    // overwrite itself (images a terminal keeps apart from its cells, a window).
     virtual void Leave() {}
+
+    // Called often while the picture is shown, whether or not it changed: for a view that must
+    // answer events of its own (a window's).
+    virtual void Service() {}
 };
 
 // Detects what the terminal on `terminalFd` can show (from its environment and, where safe,

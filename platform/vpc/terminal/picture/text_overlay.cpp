@@ -39,6 +39,30 @@ void PlaceTextOverlay(const TextCell* text, int columns, int rows, TerminalCell*
     }
 }
 
+void AppendTextOverlayChanges(const TextCell* text, int columns, int rows,
+                              std::vector<TerminalCell>* shown, std::string* out) {
+    std::vector<TerminalCell> wanted(static_cast<size_t>(columns) * rows);
+    if (text != nullptr) PlaceTextOverlay(text, columns, rows, wanted.data());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].glyph == 0 && (*shown)[i].glyph != 0) wanted[i] = TerminalCell{U' ', 7, 0};
+    }
+    AppendCells(wanted.data(), shown->data(), columns, rows, out);
+}
+
+DrawnTextLayer::DrawnTextLayer() : cells_(TextColumns * TextRows, TextCell{0, 0}) {}
+
+bool DrawnTextLayer::Differs(const TextCell* text) const {
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        TextCell now = text != nullptr ? text[i] : TextCell{0, 0};
+        if (now.code != cells_[i].code || now.attribute != cells_[i].attribute) return true;
+    }
+    return false;
+}
+
+void DrawnTextLayer::Take(const TextCell* text) {
+    for (size_t i = 0; i < cells_.size(); ++i) cells_[i] = text != nullptr ? text[i] : TextCell{0, 0};
+}
+
 void AppendTextOverlay(const TextCell* text, int columns, int rows, std::string* out) {
     std::vector<TerminalCell> cells(static_cast<size_t>(columns) * rows);
     PlaceTextOverlay(text, columns, rows, cells.data());

@@ -40,6 +40,15 @@ TEST(PictureModeTest, EnvironmentSettlesWhatItCan) {
         {{{"TERM", "xterm-kitty"}, {"NIMBO_PICTURE", "symbols"}}, true, PictureMode::Symbols},
         {{{"TERM", "xterm"}, {"NIMBO_PICTURE", "kitty"}}, true, PictureMode::Kitty},
         {{{"TERM", "xterm"}, {"NIMBO_PICTURE", "fancy"}}, false, PictureMode::Symbols},
+        {{{"TERM", "xterm-kitty"}, {"NIMBO_PICTURE", "window"}}, true, PictureMode::Window},
+        // Where the terminal has no graphics, a desktop gets the picture in a window.
+        {{{"TERM", "tmux-256color"}, {"DISPLAY", ":0"}}, true, PictureMode::Window},
+        {{{"TERM", "screen"}, {"WAYLAND_DISPLAY", "wayland-0"}}, true, PictureMode::Window},
+        {{{"TERM", "tmux-256color"}, {"DISPLAY", ""}}, true, PictureMode::Symbols},
+        {{{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}}, false, PictureMode::Window},
+        {{{"TERM", "foot"}, {"WAYLAND_DISPLAY", "wayland-0"}}, true, PictureMode::Sixel},
+        {{{"TERM", "tmux-256color"}, {"DISPLAY", ":0"}, {"NIMBO_PICTURE", "symbols"}}, true,
+         PictureMode::Symbols},
     };
     for (const EnvironmentCase& c : cases) {
         auto lookup = [&](const char* name) -> const char* {
@@ -63,6 +72,27 @@ TEST(PictureModeTest, SixelIsReadFromTheFeatureList) {
     EXPECT_FALSE(AnswerListsSixel("\x1b[?1;2c"));
     EXPECT_FALSE(AnswerListsSixel("\x1b[?62;4"));  // cut off
     EXPECT_FALSE(AnswerListsSixel(""));
+}
+
+TEST(PictureModeTest, CellSizeIsReadFromItsOwnAnswer) {
+    struct Case {
+        const char* answer;
+        bool given;
+        int width, height;
+    } cases[] = {
+        {"\x1b[6;20;10t\x1b[?62;4c", true, 10, 20},
+        {"\x1b[?62;4c\x1b[6;17;8t", true, 8, 17},
+        {"\x1b[?62;4c", false, 0, 0},  // a terminal that does not know the request
+        {"\x1b[6;0;0t", false, 0, 0},
+        {"\x1b[6;20t", false, 0, 0},
+        {"\x1b[6;20;10", false, 0, 0},  // cut off
+    };
+    for (const Case& c : cases) {
+        int width = 0, height = 0;
+        EXPECT_EQ(AnswerGivesCellSize(c.answer, &width, &height), c.given) << c.answer + 1;
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
 }
 
 class QueryTest : public ::testing::Test {
@@ -102,36 +132,42 @@ protected:
 
 TEST_F(QueryTest, AnswerIsCollectedInPiecesUntilItsEnd) {
     std::thread terminal([&] {
-        char request[3];
+        char request[8];
         size_t got = 0;
         while (got < sizeof request) {
             ssize_t count = read(terminal_, request + got, sizeof request - got);
             if (count <= 0) return;
             got += static_cast<size_t>(count);
         }
-        if (std::string(request, 3) != "\x1b[c") return;
-        write(terminal_, "\x1b[?62;", 6);
+        if (std::string(request, 8) != "\x1b[16t\x1b[c") return;
+        write(terminal_, "\x1b[6;18;", 7);
+        usleep(20000);
+        write(terminal_, "9t\x1b[?62;", 8);
         usleep(20000);
         write(terminal_, "4;22c", 5);
     });
-    std::string answer = QueryDeviceAttributes(slave_, 2000);
+    std::string answer = QueryTerminal(slave_, 2000);
     terminal.join();
-    EXPECT_EQ(answer, "\x1b[?62;4;22c");
+    EXPECT_EQ(answer, "\x1b[6;18;9t\x1b[?62;4;22c");
     EXPECT_TRUE(AnswerListsSixel(answer));
+    int width = 0, height = 0;
+    EXPECT_TRUE(AnswerGivesCellSize(answer, &width, &height));
+    EXPECT_EQ(width, 9);
+    EXPECT_EQ(height, 18);
     ExpectSettingsRestored();
 }
 
 TEST_F(QueryTest, SilentTerminalGivesNothingAfterTheTimeout) {
-    std::string answer = QueryDeviceAttributes(slave_, 50);
+    std::string answer = QueryTerminal(slave_, 50);
     EXPECT_EQ(answer, "");
-    EXPECT_EQ(Received(), "\x1b[c");
+    EXPECT_EQ(Received(), "\x1b[16t\x1b[c");
     ExpectSettingsRestored();
 }
 
 TEST(PictureModeTest, NoQueryWithoutATerminal) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    EXPECT_EQ(QueryDeviceAttributes(pipeEnds[1], 50), "");
+    EXPECT_EQ(QueryTerminal(pipeEnds[1], 50), "");
     pollfd waiting = {pipeEnds[0], POLLIN, 0};
     EXPECT_EQ(poll(&waiting, 1, 0), 0) << "a request was written to something not a terminal";
     close(pipeEnds[0]);

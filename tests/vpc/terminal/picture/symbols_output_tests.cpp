@@ -136,7 +136,7 @@ TEST(SymbolsOutputTest, PictureFillsTheTerminalAtItsSize) {
         int columns, rows;
     };
     for (Size size : {Size{80, 24}, Size{200, 60}, Size{37, 11}}) {
-        ChafaPictureView view(-1, PictureMode::Symbols);
+        ChafaPictureView view(-1, {PictureMode::Symbols});
         std::vector<uint8_t> picture = HalvesPicture(320);
         Screen screen(size.columns, size.rows);
         ASSERT_TRUE(screen.Feed(view.Render(picture.data(), nullptr, size.columns, size.rows)))
@@ -161,7 +161,7 @@ TEST(SymbolsOutputTest, PictureFillsTheTerminalAtItsSize) {
 
 TEST(SymbolsOutputTest, EdgeBetweenCellsKeepsItsPlace) {
     // The edge at pixel 96 is the left side of cell 12 in an 80-column terminal.
-    ChafaPictureView view(-1, PictureMode::Symbols);
+    ChafaPictureView view(-1, {PictureMode::Symbols});
     std::vector<uint8_t> picture = HalvesPicture(96);
     Screen screen(80, 24);
     ASSERT_TRUE(screen.Feed(view.Render(picture.data(), nullptr, 80, 24)));
@@ -172,7 +172,7 @@ TEST(SymbolsOutputTest, EdgeBetweenCellsKeepsItsPlace) {
 }
 
 TEST(SymbolsOutputTest, TextCellsShowOverThePictureInTheirColours) {
-    ChafaPictureView view(-1, PictureMode::Symbols);
+    ChafaPictureView view(-1, {PictureMode::Symbols});
     std::vector<uint8_t> picture(PictureBytes, 0xFF);
     std::vector<TextCell> text = BlankText();
     PutText(&text, 0, 0, "Runtime error 100", 0x07);
@@ -194,7 +194,7 @@ TEST(SymbolsOutputTest, TextCellsShowOverThePictureInTheirColours) {
 }
 
 TEST(SymbolsOutputTest, TextBeyondANarrowTerminalIsLeftOut) {
-    ChafaPictureView view(-1, PictureMode::Symbols);
+    ChafaPictureView view(-1, {PictureMode::Symbols});
     std::vector<uint8_t> picture(PictureBytes, 0x00);
     std::vector<TextCell> text = BlankText();
     PutText(&text, 5, 12, "Filename of fax", 0x07);
@@ -284,7 +284,7 @@ TEST(SymbolsOutputTest, ChangesDrawnSinceTheLastDrawLeaveNoStaleCells) {
         int columns, rows;
     };
     for (Size size : {Size{80, 24}, Size{37, 11}, Size{200, 60}}) {
-        ChafaPictureView view(-1, PictureMode::Symbols);
+        ChafaPictureView view(-1, {PictureMode::Symbols});
         std::vector<uint8_t> picture = ChartPicture();
         std::vector<TextCell> text = BlankText();
         Screen shown(size.columns, size.rows);
@@ -298,7 +298,7 @@ TEST(SymbolsOutputTest, ChangesDrawnSinceTheLastDrawLeaveNoStaleCells) {
                 << label;
             ASSERT_TRUE(shown.Feed(view.Render(picture.data(), text.data(), size.columns, size.rows)))
                 << label;
-            ChafaPictureView freshView(-1, PictureMode::Symbols);
+            ChafaPictureView freshView(-1, {PictureMode::Symbols});
             Screen fresh(size.columns, size.rows);
             ASSERT_TRUE(fresh.Feed(freshView.Render(picture.data(), text.data(), size.columns, size.rows)));
             ExpectSameScreen(shown, fresh, size.columns, size.rows, label);
@@ -307,14 +307,14 @@ TEST(SymbolsOutputTest, ChangesDrawnSinceTheLastDrawLeaveNoStaleCells) {
 }
 
 TEST(SymbolsOutputTest, AForgottenOrResizedTerminalGetsEverythingAgain) {
-    ChafaPictureView view(-1, PictureMode::Symbols);
+    ChafaPictureView view(-1, {PictureMode::Symbols});
     std::vector<uint8_t> picture = ChartPicture();
     std::vector<TextCell> text = BlankText();
     PutText(&text, 0, 0, "Fax", 0x0F);
     view.Render(picture.data(), text.data(), 80, 24);
 
     Screen fresh(80, 24);
-    ChafaPictureView freshView(-1, PictureMode::Symbols);
+    ChafaPictureView freshView(-1, {PictureMode::Symbols});
     ASSERT_TRUE(fresh.Feed(freshView.Render(picture.data(), text.data(), 80, 24)));
 
     view.Forget();
@@ -327,41 +327,9 @@ TEST(SymbolsOutputTest, AForgottenOrResizedTerminalGetsEverythingAgain) {
     EXPECT_EQ(view.Pending(picture.data(), text.data(), 100, 30), PictureChange::Whole);
     Screen larger(100, 30), freshLarger(100, 30);
     ASSERT_TRUE(larger.Feed(view.Render(picture.data(), text.data(), 100, 30)));
-    ChafaPictureView otherView(-1, PictureMode::Symbols);
+    ChafaPictureView otherView(-1, {PictureMode::Symbols});
     ASSERT_TRUE(freshLarger.Feed(otherView.Render(picture.data(), text.data(), 100, 30)));
     ExpectSameScreen(larger, freshLarger, 100, 30, "after a resize");
-}
-
-TEST(PixelOutputTest, GraphicsModesWriteTheirImageFromTheTopLeft) {
-    std::vector<uint8_t> picture = HalvesPicture(320);
-    ChafaPictureView sixel(-1, PictureMode::Sixel);
-    std::string sixels = sixel.Render(picture.data(), nullptr, 80, 24);
-    EXPECT_EQ(sixels.compare(0, 5, "\x1b[H\x1bP"), 0);
-    EXPECT_NE(sixels.find('q'), std::string::npos);
-    EXPECT_NE(sixels.find("\x1b\\"), std::string::npos);
-
-    ChafaPictureView kitty(-1, PictureMode::Kitty);
-    std::string images = kitty.Render(picture.data(), nullptr, 80, 24);
-    // The last image goes before the next, and the new one stays under the text.
-    EXPECT_EQ(images.find("\x1b_Ga=d"), 0U);
-    EXPECT_NE(images.find("\x1b_Ga=T,f="), std::string::npos);
-    EXPECT_NE(images.find("z=-1,C=1"), std::string::npos);
-}
-
-TEST(PixelOutputTest, AnyChangeIsAWholeImageAndNoChangeIsNothing) {
-    for (PictureMode mode : {PictureMode::Sixel, PictureMode::Kitty}) {
-        ChafaPictureView view(-1, mode);
-        std::vector<uint8_t> picture = HalvesPicture(320);
-        std::vector<TextCell> text = BlankText();
-        EXPECT_EQ(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::Whole);
-        view.Render(picture.data(), text.data(), 80, 24);
-        EXPECT_EQ(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::None);
-        picture[38399] ^= 0x01;
-        EXPECT_EQ(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::Whole);
-        view.Render(picture.data(), text.data(), 80, 24);
-        PutText(&text, 0, 0, "x", 0x07);
-        EXPECT_NE(view.Pending(picture.data(), text.data(), 80, 24), PictureChange::None);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+"""The picture in a window of its own, on a desktop that Xvfb gives: chosen where the terminal (tmux)
+has no graphics and a desktop is there, or by NIMBO_PICTURE=window; the window's pixels are the
+received picture; the window closes when the picture view ends.
+
+Usage: window_e2e.py PROGRAM
+"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "e2e", "harness"))
+from nimbo_e2e import Workspace, wait_until  # noqa: E402
+
+PROGRAM = None
+TITLE = "NIMBO picture"
+# 20 rows in which every byte differs from its neighbours and none is black.
+STREAM = bytes((k * 7 + 1) % 255 + 1 for k in range(1600))
+
+
+def expected_picture():
+    # The first byte lands at row 0, column 1.
+    picture = bytearray(38400)
+    picture[1:1 + len(STREAM)] = STREAM
+    return bytes(picture)
+
+
+class Desktop:
+    """An Xvfb server on a display number it picks itself."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self._server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.display = ":" + numbers.readline().strip()
+        return self
+
+    def run(self, *command):
+        return subprocess.run(command, env=dict(os.environ, DISPLAY=self.display),
+                              capture_output=True, timeout=20)
+
+    def window(self):
+        """The picture window's id, or None."""
+        found = self.run("xwininfo", "-name", TITLE)
+        if found.returncode != 0:
+            return None
+        return re.search(rb"Window id: (0x[0-9a-f]+)", found.stdout).group(1).decode()
+
+    def pixels(self, window):
+        """The window's contents as rows of booleans (bright or not), from an xwd screenshot."""
+        dump = self.run("xwd", "-silent", "-id", window).stdout
+        fields = struct.unpack(">25I", dump[:100])
+        header_size, width, height = fields[0], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+        red_mask, colours = fields[14], fields[19]
+        assert bits_per_pixel == 32, bits_per_pixel
+        data = dump[header_size + 12 * colours:]
+        layout = "<" if byte_order == 0 else ">"
+        rows = []
+        for y in range(height):
+            line = struct.unpack_from(f"{layout}{width}I", data, y * bytes_per_line)
+            rows.append([pixel & red_mask == red_mask for pixel in line])
+        return rows
+
+    def __exit__(self, *exc):
+        self._server.terminate()
+        self._server.wait(timeout=10)
+        return False
+
+
+def picture_bits(picture):
+    return [[bool(picture[y * 80 + x // 8] >> (7 - x % 8) & 1) for x in range(640)] for y in range(480)]
+
+
+class Window(unittest.TestCase):
+    def test_a_desktop_shows_the_picture_in_a_window_while_the_picture_view_lasts(self):
+        cases = [("chosen for tmux", {}, True), ("asked for", {"NIMBO_PICTURE": "window"}, True),
+                 ("symbols asked for", {"NIMBO_PICTURE": "symbols"}, False)]
+        with Desktop() as desktop:
+            for name, settings, windowed in cases:
+                with self.subTest(name), Workspace() as ws:
+                    device = ws.serial_device()
+                    env = {"NIMBO_COM1": device.port, "DISPLAY": desktop.display, **settings}
+                    term = ws.terminal([PROGRAM, "1", "32767"], env=env)
+                    term.wait_for_text("Hit [F1]")
+                    self.assertIsNone(desktop.window())
+                    term.send_keys("F1")
+                    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows),
+                                  what="graphics mode")
+                    if not windowed:
+                        time.sleep(1.0)
+                        self.assertIsNone(desktop.window())
+                    else:
+                        window = wait_until(desktop.window, what="the picture window")
+                        term.wait_for_text("The picture is in its own window")
+                        device.write(STREAM)
+                        wanted = picture_bits(expected_picture())
+                        # The window shows every byte once it is redrawn.
+                        wait_until(lambda: desktop.pixels(window) == wanted, timeout=15,
+                                   interval=0.3, what="the window to show the picture")
+                    term.send_keys("x")
+                    term.wait_for_text("Fax Reception Finished.")
+                    wait_until(lambda: desktop.window() is None, what="the window to close")
+                    term.send_keys("d")
+                    term.wait_for_text("NIMBO Reciever - Shortwave")
+                    term.send_keys("Escape")
+                    self.assertEqual(term.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
