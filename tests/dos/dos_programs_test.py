@@ -55,10 +55,9 @@ def expected_picture(stream, scrolls):
     return bytes(memory[:PICTURE_BYTES])
 
 
-def screen_picture(path):
-    """A mode 12h screenshot as 38400 packed bytes: white pixels are 1 bits."""
-    from png_image import read_png
-    width, height, rows = read_png(path)
+def screen_picture(image):
+    """A mode 12h screen as 38400 packed bytes: white pixels are 1 bits."""
+    width, height, rows = image
     if (width, height) != (640, 480):
         return None
     packed = bytearray(PICTURE_BYTES)
@@ -238,12 +237,12 @@ class ReceptionBase:
             dos.start()
             dos.wait_for_text(INSTRUCTIONS)
             dos.keys("F1")
-            wait_until(lambda: screen_picture(dos.screenshot()) == bytes(PICTURE_BYTES), what="a black 640x480 screen")
+            wait_until(lambda: screen_picture(dos.capture()) == bytes(PICTURE_BYTES), what="a black 640x480 screen")
             dos.device.send(stream)
             shown = [None]
 
             def painted():
-                shown[0] = screen_picture(dos.screenshot())
+                shown[0] = screen_picture(dos.capture())
                 return shown[0] == expected
             try:
                 wait_until(painted, interval=0.2, what="the stream painted on the screen")
