@@ -132,13 +132,20 @@ class GlyphTable:
         return screen
 
     def learn(self, image, text_rows):
-        """text_rows: the characters shown from row 1, column 1 on, one string per row."""
+        """text_rows: the characters shown from row 1, column 1 on, one string per row. False
+        when the image does not show them all (a window not yet drawn whole): a blank cell for
+        a character other than the space, or two characters alike."""
         screen = self.cells(image)
+        glyphs = {}
         for row, text in enumerate(text_rows):
             for column, character in enumerate(text):
                 bits, _, width = screen[row][column]
-                self._glyphs[bits] = character
-                self._glyphs[self._upper(bits, width)] = character
+                if (character != " ") != any(bits) or bits in glyphs:
+                    return False
+                glyphs[bits] = character
+                glyphs[self._upper(bits, width)] = character
+        self._glyphs = glyphs
+        return True
 
     @staticmethod
     def _upper(bits, width):
@@ -385,16 +392,27 @@ RUN.BAT
         """The probe GLYPHS.COM has shown the printable characters; it waits for a key."""
         wait_until(lambda: os.path.exists(os.path.join(self.drive, marker)), what="the glyph screen")
         printable = "".join(chr(c) for c in range(32, 127))
-        self._glyphs = GlyphTable()
-        self._glyphs.learn(self.capture(), [printable[:80], printable[80:]])
+        glyphs = GlyphTable()
+        wait_until(lambda: glyphs.learn(self.capture(), [printable[:80], printable[80:]]),
+                   what="the glyph screen drawn whole")
+        self._glyphs = glyphs
         self.keys("space")
 
     def screen(self):
         """The screen's text, one string a row (right blanks stripped), and each cell's colour;
-        in mode 12h too, where the BIOS writes text with the same font."""
+        in mode 12h too, where the BIOS writes text with the same font. Read once the window
+        shows the same text twice running, so that a window drawn half is never read."""
         if self._glyphs is None:
             raise HarnessError("a session that reads the screen needs read_screen=True")
-        return self._glyphs.read(self.capture())
+        last = [None]
+
+        def settled():
+            text, colours = self._glyphs.read(self.capture())
+            if text == last[0]:
+                return text, colours
+            last[0] = text
+            return None
+        return wait_until(settled, what="a screen that stands still")
 
     def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
         """Waits until `text` is on the screen; returns the screen's rows."""
