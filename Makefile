@@ -3,13 +3,17 @@
 # make dos: the MS-DOS programs, build/dos/NIMBO.COM and build/dos/NIMBOPOL.COM.
 # make check-sanitizers: the unit and end-to-end tests built with ASan and UBSan, in build-sanitize/.
 # make install [PREFIX=/usr/local] [DESTDIR=]: the programs, the tools and the documentation.
+# make fuzz: every libFuzzer harness of tests/fuzz/ for FUZZ_SECONDS each, built by clang in build-fuzz/.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build quiet-build run test check-sanitizers bench dos install clean
+.PHONY: all deps configure build quiet-build run test check-sanitizers fuzz bench dos install clean
 
 all: build
 
@@ -43,6 +47,12 @@ check-sanitizers: deps
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@JOBS=$(JOBS) scripts/check-sanitizers.sh $(SANITIZE_DIR)
 
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" >/dev/null
+	@JOBS=$(JOBS) scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 dos: configure
 	@cmake --build $(BUILD_DIR) --target dos
 
@@ -53,4 +63,4 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

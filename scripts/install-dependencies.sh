@@ -8,6 +8,7 @@ packages=(
   libncurses-dev libchafa-dev libglib2.0-dev libpng-dev libsdl2-dev
   tmux socat python3 netpbm
   dosbox xvfb xdotool x11-apps
+  clang libclang-rt-14-dev
 )
 
 missing=()
