@@ -9,6 +9,7 @@ packages=(
   tmux socat python3 netpbm
   dosbox xvfb xdotool x11-apps
   clang libclang-rt-14-dev
+  ser2net
 )
 
 missing=()

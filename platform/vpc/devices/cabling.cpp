@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/vpc/devices/demo_device.h"
+#include "platform/vpc/devices/network_cable.h"
 #include "platform/vpc/devices/tty_cable.h"
 
 namespace vpc {
@@ -11,6 +12,10 @@ std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::st
     reason.clear();
     if (setting == "none") return nullptr;
     if (setting == "demo") return std::make_unique<DemoDevice>();
+    if (setting.rfind("tcp:", 0) == 0)
+        return NetworkCable::Connect(setting.substr(4), NetworkCable::Protocol::Raw, reason);
+    if (setting.rfind("rfc2217://", 0) == 0)
+        return NetworkCable::Connect(setting.substr(10), NetworkCable::Protocol::ComPort, reason);
     return TtyCable::Open(setting, reason);
 }
 

@@ -89,22 +89,15 @@ void TtyCable::ModemOutputsChanged(bool dtr, bool rts) {
 
 void TtyCable::Transmit(uint8_t byte, Nanos) {
     if (shutDown_) return;
-    output_.push_back(byte);
+    output_.Bytes().push_back(byte);
     FlushOutput();
 }
 
 bool TtyCable::Receive(Nanos now, uint8_t& byte) {
     if (shutDown_) return false;
-    if (!output_.empty()) FlushOutput();
-    if (input_.size() < kQueueLimit / 2 && (!readOnce_ || now - lastRead_ >= kReadInterval)) {
-        readOnce_ = true;
-        lastRead_ = now;
-        ReadAvailable();
-    }
-    if (input_.empty()) return false;
-    byte = input_.front();
-    input_.pop_front();
-    return true;
+    if (!output_.Empty()) FlushOutput();
+    if (input_.ReadDue(now)) ReadAvailable();
+    return input_.Take(byte);
 }
 
 ModemInputs TtyCable::Inputs(Nanos now) {
@@ -119,12 +112,10 @@ ModemInputs TtyCable::Inputs(Nanos now) {
 
 int TtyCable::WakeDescriptor() const {
     // A full queue leaves the tty readable; waking on it then would only spin.
-    return input_.size() < kQueueLimit ? fd_ : -1;
+    return input_.Full() ? -1 : fd_;
 }
 
-// The read interval spares a polling loop a system call at every look; data that woke a waiting
-// machine is read at once.
-void TtyCable::Woken() { readOnce_ = false; }
+void TtyCable::Woken() { input_.ReadAtNextLook(); }
 
 void TtyCable::Shutdown() {
     if (shutDown_) return;
@@ -135,21 +126,13 @@ void TtyCable::Shutdown() {
 }
 
 void TtyCable::ReadAvailable() {
-    uint8_t buffer[kQueueLimit];
-    ssize_t n = read(fd_, buffer, kQueueLimit - input_.size());
-    if (n > 0) input_.insert(input_.end(), buffer, buffer + n);
+    uint8_t buffer[ReceiveQueue::kLimit];
+    ssize_t n = read(fd_, buffer, input_.Room());
+    if (n > 0) input_.Bytes().insert(input_.Bytes().end(), buffer, buffer + n);
 }
 
 void TtyCable::FlushOutput() {
-    while (!output_.empty()) {
-        uint8_t buffer[256];
-        size_t count = 0;
-        for (auto it = output_.begin(); it != output_.end() && count < sizeof buffer; ++it)
-            buffer[count++] = *it;
-        ssize_t n = write(fd_, buffer, count);
-        if (n <= 0) return;  // the tty's buffer is full: the rest waits for the next call
-        output_.erase(output_.begin(), output_.begin() + n);
-    }
+    output_.Flush([this](const uint8_t* bytes, size_t count) { return write(fd_, bytes, count); });
 }
 
 void TtyCable::DrainOutput() {
@@ -157,7 +140,7 @@ void TtyCable::DrainOutput() {
     for (;;) {
         FlushOutput();
         int queued = 0;
-        if (output_.empty() && (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)) return;
+        if (output_.Empty() && (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)) return;
         if (std::chrono::steady_clock::now() >= deadline) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -1,10 +1,10 @@
 // A real tty (a serial port or a pty) as the far end of a virtual UART: the UART's divisor,
 // LCR and DTR/RTS reach the port through termios, and its CTS/DSR/RI/DCD come back.
 #pragma once
-#include <deque>
 #include <memory>
 #include <string>
 
+#include "platform/vpc/devices/cable_queues.h"
 #include "platform/vpc/devices/tty_line.h"
 #include "platform/vpc/devices/serial_cable.h"
 
@@ -27,11 +27,6 @@ public:
     void Woken() override;
     void Shutdown() override;
 
-    // Bytes the cable holds before it stops reading the tty, leaving the rest to the kernel's
-    // buffer and the sender's flow control.
-    static constexpr size_t kQueueLimit = 64;
-    // How often, in machine time, an empty receive queue looks at the tty again.
-    static constexpr Nanos kReadInterval = 50 * kMicrosecond;
     // How old the cached modem inputs may be.
     static constexpr Nanos kModemInterval = 2 * kMillisecond;
 
@@ -45,10 +40,8 @@ private:
     SavedTty saved_;
     bool hasModemLines_;
     bool shutDown_ = false;
-    std::deque<uint8_t> input_;
-    std::deque<uint8_t> output_;
-    Nanos lastRead_ = 0;
-    bool readOnce_ = false;
+    ReceiveQueue input_;
+    SendQueue output_;
     ModemInputs inputs_;
     Nanos lastModemRead_ = 0;
     bool modemReadOnce_ = false;

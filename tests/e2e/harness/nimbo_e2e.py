@@ -13,6 +13,7 @@ import os
 import select
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,6 +37,16 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="conditio
         if time.monotonic() > deadline:
             raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
         time.sleep(interval)
+
+
+def stop_process(process):
+    """SIGTERM, then SIGKILL after 5 s; reaped either way."""
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 class SerialDevice:
@@ -108,17 +119,19 @@ class SerialDevice:
                 return int(name[1:])
         return None
 
+    def kernel_speed(self):
+        """The output speed of the program's end as termios2 holds it: any rate, standard or not."""
+        tcgets2 = 0x802C542A
+        settings = fcntl.ioctl(self._port_keeper, tcgets2, bytes(44))
+        return struct.unpack_from("I", settings, 40)[0]
+
     def close(self):
         for fd in (self._device, self._port_keeper):
             try:
                 os.close(fd)
             except OSError:
                 pass
-        self._socat.terminate()
-        try:
-            self._socat.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self._socat.kill()
+        stop_process(self._socat)
 
 
 class Terminal:

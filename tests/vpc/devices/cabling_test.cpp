@@ -1,7 +1,11 @@
 // NIMBO_COM1..4 plugged into a real virtual PC: which UARTs appear on the bus and in the BIOS
 // table, and characters crossing a tty cable at the rate the UART is programmed for.
 #include <asm/termbits.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -97,6 +101,61 @@ TEST(PlugSerialCables, EachPortGetsWhatItsVariableNames) {
     }
 }
 
+// A listening socket on 127.0.0.1 that takes one connection.
+class Listener {
+public:
+    Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd_, 1), 0);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // What the one client sends first, within a second.
+    std::string FirstBytes() {
+        pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, 1000) != 1) return "(no connection)";
+        int client = accept(fd_, nullptr, nullptr);
+        p = {client, POLLIN, 0};
+        char buffer[64];
+        ssize_t n = poll(&p, 1, 1000) == 1 ? read(client, buffer, sizeof buffer) : 0;
+        close(client);
+        return std::string(buffer, n > 0 ? n : 0);
+    }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST(PlugSerialCables, NetworkValuesConnectToTheirServers) {
+    Listener raw, comPort;
+    Machine machine;
+    std::ostringstream errors;
+    PlugSerialCables(machine,
+                     ReadHostSettings(From({{"NIMBO_COM1", "tcp:" + raw.Address()},
+                                            {"NIMBO_COM2", "rfc2217://" + comPort.Address()},
+                                            {"NIMBO_COM3", "tcp:127.0.0.1:1"},
+                                            {"NIMBO_COM4", "rfc2217://nowhere"}})),
+                     errors);
+    EXPECT_EQ(errors.str(),
+              std::string(program_invocation_short_name) +
+                  ": NIMBO_COM3=tcp:127.0.0.1:1: cannot open: Connection refused\n" +
+                  program_invocation_short_name +
+                  ": NIMBO_COM4=rfc2217://nowhere: cannot open: not HOST:PORT\n");
+    const uint16_t expected[] = {0x3F8, 0x2F8, 0, 0};
+    for (int port = 1; port <= 4; ++port)
+        EXPECT_EQ(BiosComPort(machine, port), expected[port - 1]) << port;
+    // The raw cable says nothing of its own; the other offers the COM-PORT-OPTION at once.
+    EXPECT_EQ(raw.FirstBytes(), "");
+    EXPECT_EQ(comPort.FirstBytes().substr(0, 3), "\xff\xfb\x2c");
+}
+
 TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
     PtyPair pair;
     ASSERT_TRUE(pair.Ready());
@@ -117,7 +176,7 @@ TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
     for (int i = 0; i < 400 && probe.Pending() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(probe.Pending(), 3u);
-    machine.AdvanceTime(TtyCable::kReadInterval);  // the cable looks at the tty again
+    machine.AdvanceTime(ReceiveQueue::kReadInterval);  // the cable looks at the tty again
     // Each look at LSR is itself a bus cycle later than the time it starts from.
     Nanos due = machine.Now() + character;
     for (char expected : std::string("abc")) {

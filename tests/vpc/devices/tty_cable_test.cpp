@@ -16,6 +16,7 @@
 #include "platform/vpc/devices/tty_cable.h"
 #include "pty_pair.h"
 #include "tests/vpc/devices/line_settings.h"
+#include "tests/vpc/devices/receive_all.h"
 
 namespace vpc {
 namespace {
@@ -31,23 +32,6 @@ std::unique_ptr<TtyCable> OpenCable(const std::string& path) {
     auto cable = TtyCable::Open(path, reason);
     EXPECT_TRUE(cable) << reason;
     return cable;
-}
-
-// Pulls bytes through Receive as a UART would, one attempt per read interval of machine time.
-std::string ReceiveAll(TtyCable& cable, size_t count, Nanos& now) {
-    std::string got;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-        uint8_t byte;
-        if (cable.Receive(now, byte)) {
-            got.push_back(static_cast<char>(byte));
-        } else {
-            pollfd p = {cable.WakeDescriptor(), POLLIN, 0};
-            poll(&p, 1, 10);
-        }
-        now += TtyCable::kReadInterval;
-    }
-    return got;
 }
 
 // A pty keeps any speed, the stop bits and the parity sense, but forces CS8 and clears PARENB
