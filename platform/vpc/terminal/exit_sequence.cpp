@@ -45,6 +45,8 @@ void WriteAll(const char* bytes, size_t count) {
     }
 }
 
+}  // namespace
+
 [[noreturn]] void EndProgram(uint8_t code, const void* errorAt) {
     ending = true;
     RunExitChain();
@@ -61,20 +63,6 @@ void WriteAll(const char* bytes, size_t count) {
     std::exit(code);
 }
 
-}  // namespace
-
 bool ProgramEnding() { return ending; }
 
 }  // namespace vpc
-
-void TerminateProgram(uint8_t code) { vpc::EndProgram(code, nullptr); }
-
-__attribute__((noinline)) void RaiseRunTimeError(uint8_t code) {
-    vpc::EndProgram(code, __builtin_return_address(0));
-}
-
-__attribute__((noinline)) void CheckIoError() {
-    if (PendingIoError != 0) {
-        vpc::EndProgram(static_cast<uint8_t>(PendingIoError), __builtin_return_address(0));
-    }
-}

@@ -6,8 +6,13 @@
 // CheckIoError) as an offset into the program's image, high word first:
 // `addr2line -e nimbo 0xhhhhhhhh` names the source line.
 #pragma once
+#include <cstdint>
 
 namespace vpc {
+
+// The exit sequence with `code`; `errorAt` is the return address of the call that raised a
+// run-time error, or null for a plain end.
+[[noreturn]] void EndProgram(uint8_t code, const void* errorAt);
 
 // True from the start of the exit sequence on.
 bool ProgramEnding();
