@@ -55,8 +55,15 @@ void TextDisplay::Due() { Update(); }
 
 void TextDisplay::NoteResize() { redrawAll_ = true; }
 
+int TextDisplay::WakeDescriptor() const {
+    return picture_ && shown_.mode == VideoModeGraphics ? picture_->EventDescriptor() : -1;
+}
+
+void TextDisplay::Woken() {
+    if (picture_) picture_->Service();
+}
+
 void TextDisplay::Update() {
-    if (picture_ && shown_.mode == VideoModeGraphics) picture_->Service();
     Shown now = Current();
     if (!Changed(now)) {
         return;

@@ -19,6 +19,9 @@ public:
 
     Nanos Deadline() const override;
     void Due() override;
+    // A picture window's events.
+    int WakeDescriptor() const override;
+    void Woken() override;
 
     // The terminal changed its size: everything is drawn again.
     void NoteResize();

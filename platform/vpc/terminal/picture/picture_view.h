@@ -47,8 +47,9 @@ public:
     // overwrite itself (images a terminal keeps apart from its cells, a window).
     virtual void Leave() {}
 
-    // Called often while the picture is shown, whether or not it changed: for a view that must
-    // answer events of its own (a window's).
+    // A view that must answer events of its own (a window's): the descriptor on which they
+    // arrive, else -1, and the call that answers them when it is readable.
+    virtual int EventDescriptor() const { return -1; }
     virtual void Service() {}
 };
 

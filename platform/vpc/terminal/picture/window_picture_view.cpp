@@ -1,8 +1,10 @@
 #include "platform/vpc/terminal/picture/window_picture_view.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+// Xlib's, which PictureChange::None would meet.
+#undef None
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -14,15 +16,6 @@ namespace {
 
 const char kTitle[] = "NIMBO picture";
 const char kNote[] = "The picture is in its own window; the keys go to this terminal.";
-// Often enough that the window answers the desktop (moves, uncovering) without delay.
-const uint64_t kServiceIntervalMs = 30;
-
-uint64_t HostMilliseconds() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
-
 }  // namespace
 
 std::unique_ptr<WindowPictureView> WindowPictureView::Open(int terminalFd) {
@@ -57,6 +50,11 @@ bool WindowPictureView::OpenWindow() {
         CloseWindow();
         return false;
     }
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11) {
+        eventFd_ = ConnectionNumber(system.info.x11.display);
+    }
     return true;
 }
 
@@ -67,6 +65,7 @@ void WindowPictureView::CloseWindow() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    eventFd_ = -1;
     // The window's going reaches the desktop now, not at the next event.
     SDL_PumpEvents();
 }
@@ -87,6 +86,24 @@ void WindowPictureView::Present() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+}
+
+// Also after drawing: what the desktop sent meanwhile waits in SDL's queue, where the
+// descriptor no longer shows it.
+void WindowPictureView::AnswerEvents() {
+    SDL_Event event;
+    bool uncovered = false;
+    while (SDL_PollEvent(&event)) {
+        if (event.type != SDL_WINDOWEVENT) continue;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            CloseWindow();
+            closedByUser_ = true;
+            return;
+        }
+        uncovered = uncovered || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+    }
+    if (uncovered && window_ != nullptr && drawn_) Present();
 }
 
 // The note on the last row; the text written over the picture above it, as in the other views.
@@ -119,26 +136,12 @@ void WindowPictureView::Draw(const uint8_t* videoMemory, const TextCell* text, i
     drawnRows_ = rows;
     drawn_ = true;
     if (OpenWindow()) Present();
+    AnswerEvents();
 }
 
-void WindowPictureView::Service() {
-    uint64_t now = HostMilliseconds();
-    if (now < nextService_) return;
-    nextService_ = now + kServiceIntervalMs;
-    SDL_Event event;
-    bool uncovered = false;
-    while (SDL_PollEvent(&event)) {
-        if (event.type != SDL_WINDOWEVENT) continue;
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            CloseWindow();
-            closedByUser_ = true;
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            uncovered = true;
-        }
-    }
-    if (uncovered && window_ != nullptr && drawn_) Present();
-}
+int WindowPictureView::EventDescriptor() const { return eventFd_; }
+
+void WindowPictureView::Service() { AnswerEvents(); }
 
 void WindowPictureView::Forget() { drawn_ = false; }
 

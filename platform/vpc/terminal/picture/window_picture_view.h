@@ -28,6 +28,8 @@ public:
     void Draw(const uint8_t* videoMemory, const TextCell* text, int columns, int rows) override;
     PictureChange Pending(const uint8_t* videoMemory, const TextCell* text, int columns,
                           int rows) override;
+    // The desktop's connection where SDL talks X11; a Wayland window answers at redraws only.
+    int EventDescriptor() const override;
     void Service() override;
     void Forget() override;
     void Leave() override;
@@ -37,6 +39,7 @@ private:
     bool OpenWindow();
     void CloseWindow();
     void Present();
+    void AnswerEvents();
     void DrawTerminal(const TextCell* text, int columns, int rows);
 
     int fd_;
@@ -45,7 +48,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     // The user closed it: it stays closed until the next picture view.
     bool closedByUser_ = false;
-    uint64_t nextService_ = 0;
+    int eventFd_ = -1;
 
     bool drawn_ = false;
     int drawnColumns_ = 0, drawnRows_ = 0;

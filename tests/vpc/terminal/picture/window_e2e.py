@@ -104,6 +104,14 @@ class Window(unittest.TestCase):
                         # The window shows every byte once it is redrawn.
                         wait_until(lambda: desktop.pixels(window) == wanted, timeout=15,
                                    interval=0.3, what="the window to show the picture")
+                        # Covered and uncovered while nothing else happens: drawn again.
+                        cover = subprocess.Popen(["xlogo", "-display", desktop.display,
+                                                  "-geometry", "1024x768+0+0"])
+                        wait_until(lambda: desktop.pixels(window) != wanted, what="the cover")
+                        cover.terminate()
+                        cover.wait(timeout=10)
+                        wait_until(lambda: desktop.pixels(window) == wanted, interval=0.3,
+                                   what="the uncovered window to show the picture again")
                     term.send_keys("x")
                     term.wait_for_text("Fax Reception Finished.")
                     wait_until(lambda: desktop.window() is None, what="the window to close")
