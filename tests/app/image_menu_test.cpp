@@ -11,6 +11,7 @@
 #include "platform/hardware.h"
 #include "image/bilevel_image.h"
 #include "tests/app/picture_session.h"
+#include "tests/support/program_texts.h"
 #include "platform/vpc/printer/print_destination.h"
 
 namespace vpc {
@@ -23,12 +24,18 @@ protected:
         SetPicture(picture);
     }
     void RunMenu(std::vector<Step> steps) { Run(ImageMenu, std::move(steps)); }
-    std::function<bool()> MenuShown() { return Shows("[ ] Selection"); }
+    std::function<bool()> MenuShown() { return Shows(ProgramText("menu_selection")); }
+    // The menu's selection field with the key it echoes between the brackets.
+    static std::string SelectionShowing(char key) {
+        std::string field = ProgramText("menu_selection");
+        field[1] = key;
+        return field;
+    }
     std::vector<Step> Save(const std::string& path) {
-        return {{MenuShown(), {Char('s')}}, {Shows("Filename to save fax as:"), Typed(path)}};
+        return {{MenuShown(), {Char('s')}}, {Shows(ProgramText("save_prompt")), Typed(path)}};
     }
     std::vector<Step> Load(const std::string& path) {
-        return {{MenuShown(), {Char('l')}}, {Shows("Filename of fax to load:"), Typed(path)}};
+        return {{MenuShown(), {Char('l')}}, {Shows(ProgramText("load_prompt")), Typed(path)}};
     }
 
     Bytes picture = Pattern(38400, 3);
@@ -42,7 +49,7 @@ std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& mo
 TEST_F(ImageMenuTest, OtherCodesAreEchoedAndIgnoredAndDoneLeavesAClearedWholeScreen) {
     bool echoed = false;
     RunMenu({{MenuShown(), {Char('x'), Char('1')}},
-             {[&] { return echoed = Row(9) == "[1] Selection"; }, {Char('d')}}});
+             {[&] { return echoed = Row(9) == SelectionShowing('1'); }, {Char('d')}}});
 
     EXPECT_TRUE(echoed);
     EXPECT_EQ(Picture(), picture);
@@ -64,9 +71,10 @@ struct SelectionCase {
 class MenuSelectionTest : public ::testing::WithParamInterface<SelectionCase>, public ImageMenuTest {};
 
 TEST_P(MenuSelectionTest, SelectsItsActionAndShowsItsLetter) {
-    static const char* const prompts[] = {"Filename to save fax as:", "Filename of fax to load:",
-                                          "Prepare printer"};
-    static const char* const fields[] = {"[S] Selection", "[L] Selection", "[P] Selection"};
+    static const std::string prompts[] = {ProgramText("save_prompt"), ProgramText("load_prompt"),
+                                          ProgramText("print_prompt")};
+    static const std::string fields[] = {SelectionShowing('S'), SelectionShowing('L'),
+                                         SelectionShowing('P')};
     const SelectionCase& c = GetParam();
     std::vector<Step> steps = {{MenuShown(), {c.key}}};
     std::string field;
@@ -82,7 +90,7 @@ TEST_P(MenuSelectionTest, SelectsItsActionAndShowsItsLetter) {
         } else {
             // A name in a missing folder ends either file action at once.
             steps.push_back({promptShown, Typed(PathOf("missing/x.fax"))});
-            steps.push_back({Shows("Press any key"), {Space}});
+            steps.push_back({Shows(ProgramText("press_any_key")), {Space}});
         }
         steps.push_back({MenuShown(), {Escape}});
     }
@@ -108,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuSelectionTest, ::testing::Values(
 TEST_F(ImageMenuTest, SaveReplacesAnExistingFileWithExactlyThePicture) {
     WriteFile(PathOf("a.fax"), Bytes(50000, 0xEE));
     RunMenu(Save(PathOf("a.fax")) +
-            std::vector<Step>{{Shows("38k FAX file saved."), {}},
-                              {Shows("Press any key to continue..."), {Space}},
+            std::vector<Step>{{Shows(ProgramText("saved")), {}},
+                              {Shows(ProgramText("press_any_key")), {Space}},
                               {MenuShown(), {Char('d')}}});
     EXPECT_EQ(ReadFile(PathOf("a.fax")), picture);
 }
@@ -117,7 +125,7 @@ TEST_F(ImageMenuTest, SaveReplacesAnExistingFileWithExactlyThePicture) {
 TEST_F(ImageMenuTest, ASavedPictureLoadsBackByteForByte) {
     RunMenu(Save(PathOf("a.fax")) +
             std::vector<Step>{{[&] {
-                                   if (!ScreenShows("Press any key to continue...")) return false;
+                                   if (!ScreenShows(ProgramText("press_any_key"))) return false;
                                    SetPicture(Bytes(38400, 0));  // so that only the load can bring it back
                                    return true;
                                },
@@ -152,7 +160,7 @@ struct FailureCase {
     const char* name;
     bool save;
     const char* path;  // in the scratch folder unless absolute
-    const char* message;
+    const char* message;  // its name in the program texts
 };
 
 class FileFailureTest : public ::testing::WithParamInterface<FailureCase>, public ImageMenuTest {};
@@ -166,13 +174,19 @@ TEST_P(FileFailureTest, IsShownWithItsNumberAndTheMenuGoesOnWithThePictureKept) 
     Bytes videoAtMessage;
     RunMenu((c.save ? Save(path) : Load(path)) +
             std::vector<Step>{{[&] {
-                                   if (!ScreenShows(c.message) || !ScreenShows("Press any key")) return false;
+                                   if (!ScreenShows(ProgramText(c.message)) ||
+                                       !ScreenShows(ProgramText("press_any_key"))) {
+                                       return false;
+                                   }
                                    modeAtMessage = machine.VideoMode();
                                    videoAtMessage = Video();
                                    return true;
                                },
                                {Space}},
-                              {[&] { return machine.VideoMode() == VideoModeText && ScreenShows("[ ] Selection"); },
+                              {[&] {
+                                   return machine.VideoMode() == VideoModeText &&
+                                          ScreenShows(ProgramText("menu_selection"));
+                               },
                                {Char('d')}}});
     EXPECT_EQ(Picture(), picture);
     EXPECT_EQ(modeAtMessage, c.save ? VideoModeText : VideoModeGraphics);
@@ -183,18 +197,18 @@ TEST_P(FileFailureTest, IsShownWithItsNumberAndTheMenuGoesOnWithThePictureKept) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FileFailureTest, ::testing::Values(
-    FailureCase{"load_short_file", false, "short.fax", "Error 100: the file is shorter than a picture"},
-    FailureCase{"load_missing_file", false, "none.fax", "Error 2: file not found"},
-    FailureCase{"load_missing_folder", false, "none/x.fax", "Error 3: path not found"},
-    FailureCase{"save_missing_folder", true, "none/x.fax", "Error 3: path not found"},
-    FailureCase{"save_full_disk", true, "/dev/full", "Error 101: the disk is full"}),
+    FailureCase{"load_short_file", false, "short.fax", "file_error_100"},
+    FailureCase{"load_missing_file", false, "none.fax", "file_error_2"},
+    FailureCase{"load_missing_folder", false, "none/x.fax", "file_error_3"},
+    FailureCase{"save_missing_folder", true, "none/x.fax", "file_error_3"},
+    FailureCase{"save_full_disk", true, "/dev/full", "file_error_101"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(ImageMenuTest, AnEmptyNameNeitherReadsTheKeyboardNorWritesTheScreen) {
     for (char action : {'s', 'l'}) {
         RunMenu({{MenuShown(), {Char(action), Enter}},
-                 {Shows("No file name given."), {}},
-                 {Shows("Press any key to continue..."), {Space}},
+                 {Shows(ProgramText("no_file_name")), {}},
+                 {Shows(ProgramText("press_any_key")), {Space}},
                  {MenuShown(), {Char('d')}}});
         EXPECT_EQ(Picture(), picture);
     }
@@ -206,9 +220,9 @@ protected:
     std::string PrintAndReport() {
         std::string report;
         RunMenu({{MenuShown(), {Char('p')}},
-                 {Shows("Prepare printer and press any key to print current fax, [ESC] to abort."), {Space}},
+                 {Shows(ProgramText("print_prompt")), {Space}},
                  {[&] {
-                      if (!ScreenShows("Press any key to continue...")) return false;
+                      if (!ScreenShows(ProgramText("press_any_key"))) return false;
                       report = Row(1);
                       return true;
                   },
@@ -219,7 +233,7 @@ protected:
 };
 
 TEST_F(PrintTest, APrintedPageIsThePictureAndIsReportedPrinted) {
-    EXPECT_EQ(PrintAndReport(), "640x480 Fax printed.");
+    EXPECT_EQ(PrintAndReport(), ProgramText("printed"));
     BilevelImage page;
     std::string error;
     std::ifstream file(PathOf("nimbo-print-001.png"), std::ios::binary);
@@ -233,12 +247,12 @@ TEST_F(PrintTest, APageThePrinterDidNotTakeIsReportedAsFailed) {
     vpc::HostSettings settings;
     settings.printerCable = "none";
     vpc::PlugPrinter(settings);
-    EXPECT_EQ(PrintAndReport(), "Printing failed: the printer did not take the page.");
+    EXPECT_EQ(PrintAndReport(), ProgramText("print_failed"));
 }
 
 TEST_F(PrintTest, EscapeAtThePromptPrintsNothing) {
     RunMenu({{MenuShown(), {Char('p')}},
-             {Shows("[ESC] to abort."), {Escape}},
+             {Shows(ProgramText("print_prompt")), {Escape}},
              {MenuShown(), {Char('d')}}});
     EXPECT_TRUE(ReadFile(PathOf("nimbo-print-001.png")).empty());
 }
@@ -249,8 +263,8 @@ TEST_F(ImageMenuTest, KeysTypedAheadOfPressAnyKeyAreDropped) {
     nameAndMore.push_back(Escape);
     nameAndMore.push_back(Escape);
     RunMenu({{MenuShown(), {Char('s')}},
-             {Shows("Filename to save fax as:"), nameAndMore},
-             {Shows("Press any key to continue..."), {Space}},
+             {Shows(ProgramText("save_prompt")), nameAndMore},
+             {Shows(ProgramText("press_any_key")), {Space}},
              {MenuShown(), {Char('d')}}});
     EXPECT_FALSE(keyboard.HasCode()) << "the menu ended before it read the user's last keys";
     EXPECT_EQ(ReadFile(PathOf("a.fax")), picture);
@@ -258,7 +272,8 @@ TEST_F(ImageMenuTest, KeysTypedAheadOfPressAnyKeyAreDropped) {
 
 TEST_F(ImageMenuTest, AnExtendedKeyAtPressAnyKeyLeavesItsSecondCodeAsTheNextSelection) {
     // F10's 0 continues; its 68 ("D") then ends the menu without another key.
-    RunMenu(Save(PathOf("a.fax")) + std::vector<Step>{{Shows("Press any key to continue..."), {F10}}});
+    RunMenu(Save(PathOf("a.fax")) +
+            std::vector<Step>{{Shows(ProgramText("press_any_key")), {F10}}});
     EXPECT_EQ(ReadFile(PathOf("a.fax")), picture);
 }
 

@@ -1,6 +1,7 @@
 // nimbo: once 480 rows are full the picture moves up a row each time a row is complete.
 #include "app/fax_reception.h"
 #include "tests/app/picture_session.h"
+#include "tests/support/program_texts.h"
 
 namespace vpc {
 namespace {
@@ -9,7 +10,7 @@ class ScrollingReceptionTest : public PictureSession {
 protected:
     void Receive(const Bytes& stream, std::function<bool()> done) {
         for (uint8_t byte : stream) port.cable.SendAt(0, byte);
-        Run(ReceiveFax, {{done, {Char('x')}}, {Shows("[ ] Selection"), {Char('d')}}});
+        Run(ReceiveFax, {{done, {Char('x')}}, {Shows(ProgramText("menu_selection")), {Char('d')}}});
     }
 };
 

@@ -1,6 +1,7 @@
 // nimbo-polled: after row 350 the picture starts again at row 0 column 0, over the old one.
 #include "app/fax_reception.h"
 #include "tests/app/picture_session.h"
+#include "tests/support/program_texts.h"
 
 namespace vpc {
 namespace {
@@ -11,7 +12,7 @@ TEST_F(WrappingReceptionTest, The28080thByteLandsAtRowZeroColumnZeroAndRows351To
     Bytes stream = Pattern(28081);
     for (uint8_t byte : stream) port.cable.SendAt(0, byte);
     Run(ReceiveFax, {{VideoHolds(1, stream[28080]), {Char('x')}},
-                     {Shows("[ ] Selection"), {Char('d')}}});
+                     {Shows(ProgramText("menu_selection")), {Char('d')}}});
 
     Bytes expected(38400, 0);
     std::copy(stream.begin(), stream.begin() + 28079, expected.begin() + 1);

@@ -10,6 +10,7 @@
 #include "serial/polled/polled_uart.h"
 #include "tests/support/scripted_cable.h"
 #include "tests/support/program_start.h"
+#include "tests/support/program_texts.h"
 
 namespace vpc {
 namespace {
@@ -147,7 +148,7 @@ TEST_F(PolledUart, RefusedPortOrSpeedTouchesNoRegister) {
         EXPECT_TRUE(Traced([&] { opened = OpenAsTheProgramDoes(r.port, r.baud); }).empty());
         EXPECT_FALSE(opened);
         EXPECT_EQ(PolledPortBase, 0x3E8) << "the port in use stays selected";
-        EXPECT_EQ(TextRow(machine, 0), "Some error....");
+        EXPECT_EQ(TextRow(machine, 0), ProgramText("nimbo-polled.port_check_failure"));
     }
 }
 
@@ -158,7 +159,7 @@ TEST_F(PolledUart, ReadBackNeedsDtrAndRtsFromAUart) {
     bool opened = true;
     EXPECT_EQ(Traced([&] { opened = OpenAsTheProgramDoes(4, 9600); }).back(), R(0x2EC, 0xFF));
     EXPECT_FALSE(opened);
-    EXPECT_EQ(TextRow(machine, 0), "Some error....");
+    EXPECT_EQ(TextRow(machine, 0), ProgramText("nimbo-polled.port_check_failure"));
 
     UartOptions iirThere;
     iirThere.base = 0x3F8 + 2;  // IIR answers at 3FCh: transmitter-empty pending, 02h
@@ -167,7 +168,7 @@ TEST_F(PolledUart, ReadBackNeedsDtrAndRtsFromAUart) {
     EXPECT_EQ(trace.back(), R(0x3FC, 0x02));
     EXPECT_FALSE(opened);
     EXPECT_EQ(PolledPortBase, 0x3F8);
-    EXPECT_EQ(TextRow(machine, 0), "Some error....");
+    EXPECT_EQ(TextRow(machine, 0), ProgramText("nimbo-polled.port_check_failure"));
 
     UartOptions msrThere = StandardComPort(2);
     msrThere.base = 0x2F8 - 2;  // MSR answers at 2FCh: CTS on and its delta, 11h
