@@ -23,8 +23,7 @@ void ComSetLine(uint8_t index, bool save) {
     ComPortRecord& port = ComPorts[index];
     const uint16_t base = port.BaseAddress;
     const uint8_t lineControl = LineControlValue(port);
-    // A zero rate has no divisor; 0 (the slowest the 8250 knows) is written instead of dividing.
-    const int32_t divisor = port.Baud == 0 ? 0 : static_cast<int32_t>(115200) / port.Baud;
+    const uint32_t divisor = ComLineDivisor(port);
     const uint8_t low = static_cast<uint8_t>(divisor & 0xFF);
     const uint8_t high = static_cast<uint8_t>((divisor >> 8) & 0xFF);
 

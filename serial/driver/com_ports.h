@@ -1,6 +1,7 @@
 // The driver's port table, its globals and status codes, and the registers it drives.
 #pragma once
 #include "platform/pc/pic.h"
+#include "platform/pc/timer.h"
 #include "platform/pc/uart.h"
 #include "platform/runtime.h"
 #include "platform/types.h"
@@ -67,6 +68,11 @@ uint16_t ComBiosBase(uint8_t portNumber);
 // Some open entry uses this IRQ line.
 bool ComIrqInUse(uint8_t line);
 
-// Reads the register until one of the mask bits is set, for at most the countdown. A bit seen
-// only on the last read, with the count spent, counts as not seen.
-bool ComAwaitBit(uint16_t port, uint8_t mask);
+// The divisor the entry's Baud gives, as the UART counts it: 1 to 65536 (written as 0).
+uint32_t ComLineDivisor(const ComPortRecord& port);
+
+// Reads the register of the entry's UART until one of the mask bits is set: for at least the
+// countdown and at least two character times at the entry's rate, so that a count of reads that is
+// ample at 9600 baud does not give up on a fast PC at 300. The time is the PIT's, which runs with
+// interrupts off as well. A bit seen only on the last read, with both spent, counts as not seen.
+bool ComAwaitBit(const ComPortRecord& port, uint16_t offset, uint8_t mask);

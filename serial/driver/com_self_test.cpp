@@ -8,12 +8,13 @@ static const uint8_t MsrDeltaCts = 0x01;
 static const uint8_t TestIer = 0x0A;
 
 // The byte read from RBR goes out and must come back the same.
-static bool DataComesBack(uint16_t base, uint8_t testByte) {
+static bool DataComesBack(const ComPortRecord& port, uint8_t testByte) {
+    const uint16_t base = port.BaseAddress;
     // A UART that keeps its IRQ connected in loopback would let the receive handler take
     // the byte before the test reads it.
     DisableInterrupts();
     PortWrite(base + UartData, testByte);
-    const bool arrived = ComAwaitBit(base + UartLsr, UartLsrDataReady);
+    const bool arrived = ComAwaitBit(port, UartLsr, UartLsrDataReady);
     const uint8_t received = arrived ? PortRead(base + UartData) : 0;
     EnableInterrupts();
     if (!arrived) {
@@ -72,7 +73,7 @@ bool ComLoopbackTest(uint8_t index) {
     port.RxTail = port.RxHead;
 
     bool result = false;
-    if (DataComesBack(base, testByte)) {
+    if (DataComesBack(port, testByte)) {
         result = port.IrqLine > 7 || InterruptReachesHandler(port, savedIer);
     }
 

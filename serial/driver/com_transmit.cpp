@@ -16,7 +16,7 @@ bool ComWrite(uint8_t index, uint8_t value) {
     }
     if (port.CtsHandshake) {
         PortWrite(base + UartMcr, HandshakeMcr);
-        if (!ComAwaitBit(base + UartMsr, UartMsrCts)) {
+        if (!ComAwaitBit(port, UartMsr, UartMsrCts)) {
             ComError = ComErrTimeout;
             return false;
         }

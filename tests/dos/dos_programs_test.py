@@ -223,6 +223,26 @@ class DriverTerminal(TerminalBase, unittest.TestCase):
         self.assertEqual([r for r in rows[5:] if r.strip()], [])
 
 
+class DriverSlowLine(unittest.TestCase):
+    """At 300 and 110 baud the looped-back byte of the self-test takes longer than the countdown's
+    32767 reads on a fast PC: the wait lasts two character times at any rate, so the port opens."""
+
+    def test_port_opens_at_300_and_110_baud_on_a_fast_pc(self):
+        with DosSession(programs("NIMBO.COM", "GLYPHS.COM"), read_screen=True, cycles=100000) as dos:
+            for rate in (300, 110):
+                dos.run(f"NIMBO.COM 1 {rate}", code=f"AT{rate}")
+                dos.run("cls")
+            dos.start()
+            for rate in (300, 110):
+                rows = dos.wait_for_text(f"Baud Rate Chosen  : {rate}")
+                self.assertNotIn(PORT_FAILURE, "\n".join(rows))
+                dos.device.send(f"LINE AT {rate}\r\n".encode())
+                dos.wait_for_text(f"LINE AT {rate}")
+                dos.keys("Escape")
+            dos.wait_exit()
+            self.assertEqual([dos.exit_code(f"AT{rate}") for rate in (300, 110)], [0, 0])
+
+
 class ReceptionBase:
     PROGRAM = None
     SCROLLS = None

@@ -1,6 +1,7 @@
 // The BIOS data area and the video mode set, as a PC BIOS keeps them.
 #include <cstring>
 
+#include "platform/pc/timer.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/machine/machine_impl.h"
 
@@ -14,24 +15,16 @@ constexpr uint16_t kEquipment = 0x0010;
 constexpr uint16_t kVideoModeByte = 0x0049;
 constexpr uint16_t kColumnsWord = 0x004A;
 constexpr uint16_t kCursorPage0 = 0x0050;
-constexpr uint16_t kTimerTicks = 0x006C;  // a 32-bit count
-constexpr uint16_t kMidnightFlag = 0x0070;
-
-// IRQ 0 comes from the timer's channel 0 dividing its 1.193182 MHz input by 65536; the count goes
-// back to 0 after a day's worth of ticks and sets the midnight flag.
-constexpr uint64_t kTimerInputHz = 1193182;
-constexpr uint64_t kTimerDivisor = 65536;
-constexpr uint64_t kTicksPerDay = 0x1800B0;
-
+// IRQ 0 ticks, whether or not anything takes the interrupt: no program here hooks it.
 uint64_t TicksAt(Nanos time) {
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(time) * kTimerInputHz /
-                                 (kTimerDivisor * kSecond));
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(time) * PitInputHz /
+                                 (uint64_t{PitChannel0Divisor} * kSecond));
 }
 
 Nanos TickTime(uint64_t tick) {
     // Rounded up, so that the tick's time is never before the tick itself.
-    unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * kTimerDivisor * kSecond;
-    return static_cast<Nanos>((scaled + kTimerInputHz - 1) / kTimerInputHz);
+    unsigned __int128 scaled = static_cast<unsigned __int128>(tick) * PitChannel0Divisor * kSecond;
+    return static_cast<Nanos>((scaled + PitInputHz - 1) / PitInputHz);
 }
 
 constexpr uint32_t kTextMemorySize = 0x8000;
@@ -72,12 +65,12 @@ void Machine::SetVideoMode(uint8_t mode) {
 
 void Machine::UpdateBiosClock() {
     uint64_t ticks = TicksAt(now_);
-    if (ticks / kTicksPerDay != impl_->ticks / kTicksPerDay) At(kBiosData, kMidnightFlag) = 1;
+    if (ticks / BiosTicksPerDay != impl_->ticks / BiosTicksPerDay) At(kBiosData, BiosMidnightFlagOffset) = 1;
     impl_->ticks = ticks;
     impl_->nextTickAt = TickTime(ticks + 1);
-    uint32_t count = static_cast<uint32_t>(ticks % kTicksPerDay);
+    uint32_t count = static_cast<uint32_t>(ticks % BiosTicksPerDay);
     for (uint16_t i = 0; i < 4; ++i) {
-        At(kBiosData, static_cast<uint16_t>(kTimerTicks + i)) = static_cast<uint8_t>(count >> (8 * i));
+        At(kBiosData, static_cast<uint16_t>(BiosTickCountOffset + i)) = static_cast<uint8_t>(count >> (8 * i));
     }
 }
 

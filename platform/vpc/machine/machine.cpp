@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/pc/timer.h"
 #include "platform/vpc/machine/machine_impl.h"
 
 namespace vpc {
@@ -44,6 +45,8 @@ Machine::Machine(const MachineOptions& options) : impl_(std::make_unique<Impl>()
     }
     impl_->portOwner[PicCommandPort] = kPortOwnerPic;
     impl_->portOwner[PicMaskPort] = kPortOwnerPic;
+    impl_->portOwner[PitChannel0Port] = kPortOwnerPit;
+    impl_->portOwner[PitControlPort] = kPortOwnerPit;
     SetVideoMode(0x03);
     UpdateBiosClock();
 }
@@ -77,6 +80,7 @@ uint8_t Machine::BusRead(uint16_t port) {
     uint8_t owner = impl_->portOwner[port];
     if (owner == 0) return 0xFF;
     if (owner == kPortOwnerPic) return impl_->pic.Read(port);
+    if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
     uint8_t offset = static_cast<uint8_t>(port - uart.Options().base);
     uint8_t value = uart.Read(offset);
@@ -93,6 +97,10 @@ void Machine::BusWrite(uint16_t port, uint8_t value) {
     if (owner == 0) return;
     if (owner == kPortOwnerPic) {
         impl_->pic.Write(port, value);
+        return;
+    }
+    if (owner == kPortOwnerPit) {
+        impl_->pit.Write(port, value, now_);
         return;
     }
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];

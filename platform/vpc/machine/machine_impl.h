@@ -7,6 +7,7 @@
 
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/machine/pic8259.h"
+#include "platform/vpc/machine/pit8254.h"
 #include "platform/vpc/machine/uart8250.h"
 
 namespace vpc {
@@ -14,8 +15,9 @@ namespace vpc {
 struct Machine::Impl {
     MachineOptions options;
     Pic8259 pic;
+    Pit8254 pit;
     std::vector<std::unique_ptr<Uart8250>> uarts;
-    // Who answers each I/O port: 0 nobody, 1 the PIC, n + 2 UART n.
+    // Who answers each I/O port: 0 nobody, 1 the PIC, 2 the timer, n + 3 UART n.
     std::vector<uint8_t> portOwner = std::vector<uint8_t>(0x10000, 0);
     std::vector<HostPeripheral*> peripherals;
     bool tracing = false;
@@ -52,6 +54,7 @@ using HostHandler = void (*)();
 HostHandler HandlerAt(uint32_t segmentOffset);
 
 constexpr uint8_t kPortOwnerPic = 1;
-constexpr uint8_t kPortOwnerFirstUart = 2;
+constexpr uint8_t kPortOwnerPit = 2;
+constexpr uint8_t kPortOwnerFirstUart = 3;
 
 }  // namespace vpc

@@ -138,20 +138,17 @@ TEST_F(SelfTestTest, NotOpenOrMissingEntryIsRefusedUntouched) {
     }
 }
 
-// Real machine time: at about 2 baud the looped-back byte needs seconds, longer than the count.
-class SelfTestTimeOut : public DriverTest {
-protected:
-    SelfTestTimeOut() : DriverTest(RealClock()) {}
-};
-
-TEST_F(SelfTestTimeOut, ByteThatDoesNotComeBackInTimeIsStatusSix) {
+// The looped-back byte takes a character time: at 300 baud longer than the countdown's 32767 reads
+// of about a microsecond each, at 110 three times as long. The port opens all the same.
+TEST_F(SelfTestTest, LoopedBackByteIsAwaitedForItsCharacterTimeAtAnyRate) {
     AddCom1();
-    const uint8_t mask = PicMask();
-    EXPECT_FALSE(OpenInterruptDriven(0, kCom1, 4, 16, 1));
-    EXPECT_EQ(ComError, ComErrTimeout);
-    EXPECT_FALSE(ComPorts[0].IsOpen);
-    EXPECT_EQ(PicMask(), mask);
-    EXPECT_EQ(Mcr(kCom1), 0x01);
+    for (int32_t baud : {9600, 300, 110, 50}) {
+        const vpc::Nanos start = machine.Now();
+        EXPECT_TRUE(OpenInterruptDriven(0, kCom1, 4, 16, baud)) << baud;
+        EXPECT_EQ(ComError, ComOk) << baud;
+        EXPECT_GE(machine.Now() - start, 10 * vpc::kSecond / static_cast<vpc::Nanos>(baud)) << baud;
+        ComClose(0);
+    }
 }
 
 }  // namespace

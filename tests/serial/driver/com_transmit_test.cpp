@@ -1,4 +1,6 @@
 // Sending: the plain path, the CTS handshake and its time-out, a closed port.
+#include <algorithm>
+
 #include "tests/serial/driver/driver_fixture.h"
 
 namespace driver_test {
@@ -12,6 +14,7 @@ protected:
     }
 
     vpc::ScriptedPort com1 = AddCom1();
+    vpc::ScriptedPort com2 = AddPort(2, Uart(kCom2, 3));  // CTS off
 };
 
 TEST_F(ComTransmitTest, WithoutHandshakeOnlyWaitsForAnEmptyTransmitter) {
@@ -42,7 +45,7 @@ TEST_F(ComTransmitTest, HandshakeWithCtsOnSendsAfterTheFirstMsrRead) {
     EXPECT_TRUE(com1.cable.Rts());
 }
 
-TEST_F(ComTransmitTest, HandshakeWithoutCtsGivesUpAfter32768Reads) {
+TEST_F(ComTransmitTest, HandshakeWithoutCtsGivesUpAfterTheCountdownNeverSendingAByte) {
     Open(true);
     Trace trace;
     bool sent = true;
@@ -54,9 +57,29 @@ TEST_F(ComTransmitTest, HandshakeWithoutCtsGivesUpAfter32768Reads) {
         EXPECT_FALSE(access.write && access.port == kCom1 + 0) << "nothing written to THR";
         if (!access.write && access.port == kCom1 + 6) ++msrReads;
     }
-    EXPECT_EQ(msrReads, 32768u);
+    EXPECT_GE(msrReads, 32768u);
     EXPECT_EQ(trace.back().port, kCom1 + 6) << "LSR is not read again";
     EXPECT_EQ(Mcr(kCom1), 0x0B) << "DTR and RTS stay on";
+}
+
+// How long the CTS wait lasts, in the PC's time, at rates from fast to slow: never shorter than
+// the countdown's reads nor than two characters, and not much longer than the longer of the two.
+TEST_F(ComTransmitTest, CtsWaitLastsAtLeastTwoCharacterTimesAtAnyRate) {
+    const vpc::Nanos halfPeriod = 32768 * vpc::kSecond / 1193182;
+    for (int32_t baud : {115200, 9600, 1200, 300, 110}) {
+        ComTestOnOpen = false;
+        ASSERT_TRUE(ComOpen(1, kCom2, ComNoIrq, baud, 'N', 8, 1, 0, true)) << baud;
+        const vpc::Nanos divisor = 115200 / baud;
+        const vpc::Nanos twoCharacters = 2 * 10 * divisor * vpc::kSecond / 115200;  // 8N1
+        const vpc::Nanos start = machine.Now();
+        EXPECT_FALSE(ComWrite(1, 0x61)) << baud;
+        const vpc::Nanos lasted = machine.Now() - start;
+        EXPECT_GE(lasted, 32768 * vpc::kBusCycle) << baud;
+        EXPECT_GE(lasted, twoCharacters) << baud;
+        EXPECT_LE(lasted, std::max(32768 * vpc::kBusCycle, twoCharacters) + 2 * halfPeriod + vpc::kMillisecond)
+            << baud;
+        ComClose(1);
+    }
 }
 
 TEST_F(ComTransmitTest, ClosedOrMissingEntrySendsNothing) {

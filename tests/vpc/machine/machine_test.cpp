@@ -196,6 +196,30 @@ TEST(BiosClockTest, TheTickCountFollowsMachineTimeAt18Point2HzAndWrapsAtMidnight
     EXPECT_EQ(machine.At(0x40, 0x70), 1) << "and says so";
 }
 
+uint16_t LatchedTimerCount(Machine& machine) {
+    machine.PortWrite(0x43, 0x00);
+    uint8_t low = machine.PortRead(0x40);
+    return static_cast<uint16_t>(low | machine.PortRead(0x40) << 8);
+}
+
+TEST(TimerTest, ChannelZeroCountsDownByTwoEachClockInHalfPeriodsAndHoldsItsLatch) {
+    Machine machine;
+    const Nanos halfPeriod = 32768 * kSecond / 1193182;  // 27.46 ms
+    // Latched after the write's bus cycle: 1.19 clocks into the first half period.
+    EXPECT_EQ(LatchedTimerCount(machine), static_cast<uint16_t>(65536 - 2 * 1));
+    machine.AdvanceTime(halfPeriod / 2);
+    uint16_t middle = LatchedTimerCount(machine);
+    EXPECT_NEAR(middle, 32768, 8);
+    machine.AdvanceTime(halfPeriod / 2);
+    EXPECT_GT(LatchedTimerCount(machine), middle) << "a new half period starts from the top";
+    // The latch keeps the count it took until both bytes are read.
+    machine.PortWrite(0x43, 0x00);
+    uint8_t low = machine.PortRead(0x40);
+    machine.AdvanceTime(5 * kMillisecond);
+    uint16_t latched = static_cast<uint16_t>(low | machine.PortRead(0x40) << 8);
+    EXPECT_GT(latched, LatchedTimerCount(machine));
+}
+
 // A program loop as the application's: look at the line, ask for a key.
 struct LoopResult {
     std::vector<uint8_t> bytes;
