@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libchafa-dev libglib2.0-dev libpng-dev libsdl2-dev
   tmux socat python3 netpbm
-  dosbox xvfb xdotool x11-apps
+  dosbox xvfb xdotool x11-apps xterm
   clang libclang-rt-14-dev
   ser2net
 )

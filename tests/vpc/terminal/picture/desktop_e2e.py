@@ -1,8 +1,12 @@
-"""The picture in a window of its own, on a desktop that Xvfb gives: chosen where the terminal (tmux)
-has no graphics and a desktop is there, or by NIMBO_PICTURE=window; the window's pixels are the
-received picture; the window closes when the picture view ends.
+"""The picture on a desktop that Xvfb gives, checked by screenshots.
 
-Usage: window_e2e.py PROGRAM
+Window: a window of its own, chosen where the terminal (tmux) has no graphics and a desktop is there,
+or by NIMBO_PICTURE=window; its pixels are the received picture, also after it was covered; it closes
+when the picture view ends.
+Sixel: in a terminal with sixel graphics (xterm as a VT340), the picture in its 4:3 shape at the
+terminal's cell size.
+
+Usage: desktop_e2e.py PROGRAM GROUP
 """
 import os
 import re
@@ -45,15 +49,15 @@ class Desktop:
         return subprocess.run(command, env=dict(os.environ, DISPLAY=self.display),
                               capture_output=True, timeout=20)
 
-    def window(self):
-        """The picture window's id, or None."""
-        found = self.run("xwininfo", "-name", TITLE)
+    def window(self, title=TITLE):
+        """The id of the window with that title, or None."""
+        found = self.run("xwininfo", "-name", title)
         if found.returncode != 0:
             return None
         return re.search(rb"Window id: (0x[0-9a-f]+)", found.stdout).group(1).decode()
 
     def pixels(self, window):
-        """The window's contents as rows of booleans (bright or not), from an xwd screenshot."""
+        """The window's contents as rows of booleans (white or not), from an xwd screenshot."""
         dump = self.run("xwd", "-silent", "-id", window).stdout
         fields = struct.unpack(">25I", dump[:100])
         header_size, width, height = fields[0], fields[4], fields[5]
@@ -121,6 +125,77 @@ class Window(unittest.TestCase):
                     self.assertEqual(term.wait_exit(), 0)
 
 
+SIZE_PROBE = ("import fcntl, struct, termios; "
+              "print(*struct.unpack('4H', fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))")
+
+
+def white_box(rows):
+    """The bounding box (left, top, width, height) of the white pixels, and whether all inside are white."""
+    ys = [y for y, row in enumerate(rows) if any(row)]
+    xs = [x for x in range(len(rows[0])) if any(row[x] for row in rows)]
+    left, top, width, height = xs[0], ys[0], xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1
+    solid = all(all(row[left:left + width]) for row in rows[top:top + height])
+    return (left, top, width, height), solid
+
+
+class Sixel(unittest.TestCase):
+    def test_a_sixel_terminal_shows_the_picture_in_its_shape_at_its_cell_size(self):
+        title = "nimbo sixel terminal"
+        with Desktop() as desktop, Workspace() as ws:
+            white = os.path.join(ws.folder, "white.fax")
+            with open(white, "wb") as handle:
+                handle.write(b"\xff" * 38400)
+            size = os.path.join(ws.folder, "size")
+            script = f"python3 -c \"{SIZE_PROBE}\" > {size}; exec {PROGRAM}"
+            terminal = subprocess.Popen(
+                ["xterm", "-ti", "vt340", "-bg", "black", "-fg", "white", "-geometry", "80x25+0+0",
+                 "-T", title, "-e", "sh", "-c", script],
+                env=dict(os.environ, DISPLAY=desktop.display, TERM="xterm", NIMBO_COM1="demo"),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                window = wait_until(lambda: desktop.window(title), what="the terminal")
+                wait_until(lambda: os.path.exists(size) and os.path.getsize(size) > 0, what="its size")
+                rows, columns, width, height = (int(n) for n in open(size).read().split())
+                cell_width, cell_height = width // columns, height // rows
+                # 8n x 6n pixels, as large as fits above the last row.
+                steps = min(columns * cell_width // 8, (rows - 1) * cell_height // 6)
+                if steps >= 80:
+                    steps -= steps % 80
+                expected = (8 * steps, 6 * steps)
+
+                def keys(*names):
+                    desktop.run("xdotool", "windowfocus", "--sync", window, "key", *names)
+                time.sleep(1.0)  # the terminal answers the program's questions at start
+                keys("F1")
+                time.sleep(1.0)
+                keys("x")
+                time.sleep(1.0)
+                keys("l")
+                time.sleep(0.5)
+                desktop.run("xdotool", "type", white)
+                keys("Return")
+
+                def shown():
+                    box, solid = white_box(desktop.pixels(window))
+                    return (box, solid) if solid and box[2:] == expected else None
+                try:
+                    box, _ = wait_until(shown, timeout=15, interval=0.5, what="the picture")
+                except AssertionError:
+                    self.fail(f"the picture is {white_box(desktop.pixels(window))}, not {expected}")
+                self.assertEqual(box[2] * 3, box[3] * 4)
+                keys("space")
+                time.sleep(0.5)
+                keys("d")
+                time.sleep(0.5)
+                keys("Escape")
+                self.assertEqual(terminal.wait(timeout=10), 0)
+            finally:
+                if terminal.poll() is None:
+                    terminal.kill()
+                    terminal.wait()
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    group = sys.argv.pop(1)
+    unittest.main(defaultTest=group)
