@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "app/image_menu.h"
@@ -11,6 +12,7 @@
 #include "platform/hardware.h"
 #include "image/bilevel_image.h"
 #include "tests/app/picture_session.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_texts.h"
 #include "platform/vpc/printer/print_destination.h"
 
@@ -161,6 +163,7 @@ struct FailureCase {
     bool save;
     const char* path;  // in the scratch folder unless absolute
     const char* message;  // its name in the program texts
+    rlim_t sizeLimit = 0;  // the bytes that fit on the disk; 0 for no limit
 };
 
 class FileFailureTest : public ::testing::WithParamInterface<FailureCase>, public ImageMenuTest {};
@@ -170,6 +173,8 @@ TEST_P(FileFailureTest, IsShownWithItsNumberAndTheMenuGoesOnWithThePictureKept) 
     Bytes shortFile = Pattern(1000, 5);
     WriteFile(PathOf("short.fax"), shortFile);
     std::string path = c.path[0] == '/' ? c.path : PathOf(c.path);
+    std::unique_ptr<FileSizeLimit> diskSpace;
+    if (c.sizeLimit != 0) diskSpace = std::make_unique<FileSizeLimit>(c.sizeLimit);
     uint8_t modeAtMessage = 0;
     Bytes videoAtMessage;
     RunMenu((c.save ? Save(path) : Load(path)) +
@@ -201,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FileFailureTest, ::testing::Values(
     FailureCase{"load_missing_file", false, "none.fax", "file_error_2"},
     FailureCase{"load_missing_folder", false, "none/x.fax", "file_error_3"},
     FailureCase{"save_missing_folder", true, "none/x.fax", "file_error_3"},
-    FailureCase{"save_full_disk", true, "/dev/full", "file_error_101"}),
+    FailureCase{"save_full_disk", true, "full.fax", "file_error_101", 1000},
+    FailureCase{"save_to_a_device", true, "/dev/full", "file_error_5"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(ImageMenuTest, AnEmptyNameNeitherReadsTheKeyboardNorWritesTheScreen) {
@@ -246,7 +252,7 @@ TEST_F(PrintTest, APrintedPageIsThePictureAndIsReportedPrinted) {
 TEST_F(PrintTest, APageThePrinterDidNotTakeIsReportedAsFailed) {
     vpc::HostSettings settings;
     settings.printerCable = "none";
-    vpc::PlugPrinter(settings);
+    vpc::PlugPrinter(settings, [] { return false; });
     EXPECT_EQ(PrintAndReport(), ProgramText("print_failed"));
 }
 

@@ -83,7 +83,7 @@ void PictureSession::SetUp() {
     previousFolder_ = previous;
     free(previous);
     ASSERT_EQ(chdir(folder.c_str()), 0);  // where printed pages land
-    vpc::PlugPrinter(vpc::HostSettings());
+    vpc::PlugPrinter(vpc::HostSettings(), [] { return false; });
 
     ImageBuffer = AllocateFarMemory(ImageBufferSize / 16);
     PortNumber = 1;

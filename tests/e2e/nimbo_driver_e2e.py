@@ -134,6 +134,76 @@ class Ending(unittest.TestCase):
                 self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
 
 
+def open_menu(term):
+    term.wait_for_text("Hit [F1]")
+    term.send_keys("F1")
+    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+    term.send_keys("x")
+    term.wait_for_text("[ ] Selection")
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie has ended; only its parent has not collected it yet.
+    with open(f"/proc/{pid}/stat") as handle:
+        return handle.read().split(")")[-1].split()[0] != "Z"
+
+
+class Waits(unittest.TestCase):
+    def test_a_fifo_or_the_terminal_as_a_picture_is_refused_at_once(self):
+        with Workspace() as ws:
+            fifo = os.path.join(ws.folder, "fifo")
+            os.mkfifo(fifo)
+            device = ws.serial_device()
+            run = Run(ws, ["1", "9600"], plugged(1, device))
+            open_menu(run.term)
+            for name in [fifo, "/dev/tty", "/dev/stdin"]:
+                with self.subTest(name=name):
+                    run.term.send_keys("l")
+                    run.term.wait_for_text("Filename of fax to load:")
+                    run.term.type_text(name)
+                    run.term.send_keys("Enter")
+                    run.term.wait_for_text("Error 5: access denied", timeout=5)
+                    run.term.send_keys("x")
+                    run.term.wait_for_text("[ ] Selection")
+            run.term.send_keys("d")
+            run.term.wait_for_text(SHORT_TITLE)
+            os.kill(run.pid(), signal.SIGTERM)
+            self.assertEqual(run.term.wait_exit(), 143)
+
+    def test_a_spooler_that_hangs_is_ended_with_the_program_by_each_signal(self):
+        for number, code in [(signal.SIGTERM, 143), (signal.SIGINT, 255), (signal.SIGHUP, 129)]:
+            with self.subTest(signal=number.name), Workspace() as ws:
+                spooler_pid = os.path.join(ws.folder, "lp.pid")
+                bin_folder = os.path.join(ws.folder, "bin")
+                os.mkdir(bin_folder)
+                with open(os.path.join(bin_folder, "lp"), "w") as script:
+                    script.write(f"#!/bin/sh\necho $$ > {shlex.quote(spooler_pid)}\n"
+                                 "exec sleep 600\n")
+                os.chmod(os.path.join(bin_folder, "lp"), 0o755)
+                device = ws.serial_device()
+                env = dict(plugged(1, device), NIMBO_LPT1="lp",
+                           PATH=f"{bin_folder}:{os.environ['PATH']}")
+                run = Run(ws, ["1", "9600"], env)
+                open_menu(run.term)
+                run.term.send_keys("p")
+                run.term.wait_for_text("press any key to print")
+                run.term.send_keys("x")
+                wait_until(lambda: os.path.exists(spooler_pid) and open(spooler_pid).read().strip(),
+                           what="the spooler to start")
+                lp = int(open(spooler_pid).read())
+                started = time.monotonic()
+                os.kill(run.pid(), number)
+                self.assertEqual(run.term.wait_exit(timeout=5), code)
+                self.assertLess(time.monotonic() - started, 3)
+                wait_until(lambda: not process_alive(lp), timeout=3,
+                           what="the spooler to be killed")
+                self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
+
+
 class Menu(unittest.TestCase):
     def test_bytes_that_arrive_while_the_menu_is_up_are_shown_afterwards(self):
         with Workspace() as ws:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/console_platform.h"
 #include "platform/far_memory.h"
 #include "platform/vpc/interface/dos_errors.h"
 #include "platform/runtime.h"
@@ -40,17 +41,34 @@ void Release(FileRecord& file) {
     file.handle = -1;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// Only regular files are pictures: a FIFO, a terminal or a device would block the open or the
+// transfer, or make the keys or the screen file data. They are refused as DOS refuses a name
+// that exists but is no file it may open (a folder): 5, access denied. The open itself does not
+// block (a FIFO without a writer) and takes no controlling terminal; blocking is put back for
+// the transfers once the file is known to be regular.
 void Open(FileRecord& file, uint16_t recordSize, int flags) {
     Release(file);
     file.recordSize = recordSize;
     std::string path = PathOf(file);
-    int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        Fail(vpc::DosErrorOfOpen(errno, path.c_str()));
+        bool notAFile = Exists(path) && !IsRegularFile(path);
+        Fail(notAFile ? vpc::kDosAccessDenied : vpc::DosErrorOfOpen(errno, path.c_str()));
         return;
     }
     struct stat status;
-    if (fd > INT16_MAX || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (fd > INT16_MAX || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         Fail(fd > INT16_MAX ? vpc::kDosTooManyOpenFiles : vpc::kDosAccessDenied);
         return;
@@ -113,7 +131,10 @@ void WriteRecords(FileRecord& file, FarPointer buffer, uint16_t count) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t written = write(file.handle, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EINTR) {
+            PlatformCheckpoint();  // a termination or a break ends the program here
+            continue;
+        }
         if (written < 0) {
             Fail(vpc::DosErrorOfTransfer(errno, true));
             return;
@@ -135,7 +156,10 @@ void ReadRecords(FileRecord& file, FarPointer buffer, uint16_t count) {
     int error = 0;
     while (done < bytes.size()) {
         ssize_t got = read(file.handle, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            PlatformCheckpoint();
+            continue;
+        }
         if (got < 0) error = errno;
         if (got <= 0) break;
         done += static_cast<size_t>(got);

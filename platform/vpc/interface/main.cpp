@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     vpc::Machine machine(options);
     vpc::MachineScope scope(machine);
     vpc::PlugSerialCables(machine, settings);
-    vpc::PlugPrinter(settings);
+    vpc::PlugPrinter(settings, vpc::SignalPending);
     vpc::InstallSignalHandling(machine);
     vpc::OpenTerminal(machine, settings);
     // ncurses reports a new size as a key.

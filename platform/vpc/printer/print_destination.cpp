@@ -1,7 +1,6 @@
 #include "platform/vpc/printer/print_destination.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/vpc/printer/bounded_run.h"
 
 namespace vpc {
 namespace {
@@ -36,35 +37,9 @@ bool WritePageTo(int fd, const BilevelImage& page) {
     return std::fclose(file) == 0 && written;
 }
 
-// Runs lp with fixed arguments, no shell in between; true when it exits with 0.
-bool RunSpooler(const std::string& queue, const std::string& path) {
-    std::vector<const char*> arguments = {"lp"};
-    if (!queue.empty()) {
-        arguments.push_back("-d");
-        arguments.push_back(queue.c_str());
-    }
-    arguments.push_back(path.c_str());
-    arguments.push_back(nullptr);
-
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        // lp's chatter ("request id is ...") would land in the middle of the screen.
-        int quiet = open("/dev/null", O_RDWR);
-        if (quiet >= 0) {
-            dup2(quiet, STDIN_FILENO);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-        }
-        execvp("lp", const_cast<char* const*>(arguments.data()));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// lp only copies the file into the spool; one that takes longer waits on a stopped or
+// unreachable print server, and the page is reported not printed.
+const Nanos kSpoolerTimeLimit = 20 * kSecond;
 
 }  // namespace
 
@@ -104,24 +79,33 @@ std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page
     return std::string();
 }
 
-bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page) {
+bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page,
+               const std::function<bool()>& interrupted) {
     std::string pattern = folder + "/nimbo-print-XXXXXX.png";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     int fd = mkstemps(path.data(), 4);
     if (fd < 0) return false;
     fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> arguments = {"lp"};
+    if (!queue.empty()) arguments.insert(arguments.end(), {"-d", queue});
+    arguments.push_back(path.data());
     // lp copies the file into the spool before it exits, so ours can go afterwards.
-    bool spooled = WritePageTo(fd, page) && RunSpooler(queue, path.data());
+    bool spooled =
+        WritePageTo(fd, page) && RunBounded(arguments, kSpoolerTimeLimit, interrupted);
     unlink(path.data());
     return spooled;
 }
 
 namespace {
 HostSettings printerSettings;
-}
+std::function<bool()> printerInterrupted = [] { return false; };
+}  // namespace
 
-void PlugPrinter(const HostSettings& settings) { printerSettings = settings; }
+void PlugPrinter(const HostSettings& settings, const std::function<bool()>& interrupted) {
+    printerSettings = settings;
+    printerInterrupted = interrupted;
+}
 
 bool DeliverPage(const BilevelImage& page) {
     PrintDestination destination;
@@ -129,7 +113,8 @@ bool DeliverPage(const BilevelImage& page) {
     switch (destination.kind) {
         case PrintDestination::File: return !SaveNumberedPage(".", page).empty();
         case PrintDestination::Spooler:
-            return SpoolPage(destination.queue, printerSettings.temporaryFolder, page);
+            return SpoolPage(destination.queue, printerSettings.temporaryFolder, page,
+                             printerInterrupted);
         case PrintDestination::Nothing: return false;
     }
     return false;

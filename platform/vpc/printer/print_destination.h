@@ -4,6 +4,7 @@
 //   "lp:QUEUE"               the spooler's queue QUEUE (letters, digits, '_', '.', '-')
 //   "none"                   nothing plugged in: every print fails
 #pragma once
+#include <functional>
 #include <string>
 
 #include "image/bilevel_image.h"
@@ -24,10 +25,14 @@ bool ParsePrintDestination(const char* setting, PrintDestination* destination);
 std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page);
 
 // Hands the page to `lp` as a PNG file waiting in `folder` (absolute); true when lp accepted it.
-bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page);
+// The machine runs on while lp works; lp is killed when it takes too long or when
+// `interrupted` turns true (a signal that ends the program).
+bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page,
+               const std::function<bool()>& interrupted);
 
-// Where pages go from now on: the settings' printer cable; until then, PNG files.
-void PlugPrinter(const HostSettings& settings);
+// Where pages go from now on: the settings' printer cable; until then, PNG files. A spooler at
+// work is stopped when `interrupted` turns true.
+void PlugPrinter(const HostSettings& settings, const std::function<bool()>& interrupted);
 
 // The page to where the printer cable leads; true when it got there.
 bool DeliverPage(const BilevelImage& page);

@@ -66,11 +66,13 @@ public:
 
 SignalWake signalWake;
 
-void Handle(int signal, void (*handler)(int), struct sigaction* previous = nullptr) {
+// A signal that ends the program has no SA_RESTART: a call blocked in the host (an open, a wait
+// for a child) returns EINTR, so that its caller looks at the signal instead of blocking again.
+void Handle(int signal, void (*handler)(int), int flags = 0, struct sigaction* previous = nullptr) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = flags;
     sigaction(signal, &action, previous);
 }
 
@@ -86,12 +88,14 @@ void InstallSignalHandling(Machine& machine) {
     Handle(SIGHUP, OnTermination);
     // A closed pipe on standard output is an output error, not the end of the program.
     Handle(SIGPIPE, SIG_IGN);
+    // A file grown to the size limit is a full disk (error 101), not the end of the program.
+    Handle(SIGXFSZ, SIG_IGN);
     machine.Attach(&signalWake);
 }
 
 void WakeOnResize(std::function<void()> onResizeSignal) {
     onResize = std::move(onResizeSignal);
-    Handle(SIGWINCH, OnResize, &cursesResize);
+    Handle(SIGWINCH, OnResize, SA_RESTART, &cursesResize);
 }
 
 bool TerminationPending() { return terminationSignal != 0; }

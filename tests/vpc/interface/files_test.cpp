@@ -10,6 +10,7 @@
 #include "platform/far_memory.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/platform_fixture.h"
 
 namespace vpc {
@@ -123,12 +124,36 @@ TEST_F(FilesTest, AShortReadKeepsWhatArrivedAndGives100) {
 }
 
 TEST_F(FilesTest, AFullDiskGives101) {
-    FileRecord file = Bound("/dev/full");
+    WriteFile("filling", "");
+    FileSizeLimit limit(50);
+    FileRecord file = Bound(PathOf("filling"));
     OpenBinaryFile(file, 1, FileWriteOnly);
     ASSERT_EQ(TakeIoError(), 0);
     WriteRecords(file, buffer, 100);
     EXPECT_EQ(TakeIoError(), 101);
     CloseBinaryFile(file);
+}
+
+// A FIFO or a terminal would hold the open or the read for ever, and a terminal's keys would
+// become picture data: only regular files are opened, at once, and the rest are refused as DOS
+// refuses a name that is no file, with 5.
+TEST_F(FilesTest, NamesOfWhatIsNoRegularFileAreRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    alarm(10);  // a blocking open ends the test instead of hanging it
+    const struct {
+        const char* path;
+        FileAccess access;
+    } cases[] = {{"fifo", FileReadOnly}, {"fifo", FileWriteOnly}, {"fifo", FileReadWrite},
+                 {"/dev/tty", FileReadOnly}, {"/dev/null", FileReadOnly},
+                 {"/dev/zero", FileReadWrite}};
+    for (const auto& c : cases) {
+        std::string path = c.path[0] == '/' ? c.path : PathOf(c.path);
+        FileRecord file = Bound(path);
+        OpenBinaryFile(file, 1, c.access);
+        EXPECT_EQ(TakeIoError(), 5) << path << " for access " << c.access;
+        EXPECT_EQ(file.handle, -1) << path;
+    }
+    alarm(0);
 }
 
 TEST_F(FilesTest, AReadOnlyFileOpenedForWritingGives5) {

@@ -85,7 +85,7 @@ protected:
         HostSettings settings;
         settings.printerCable = cable;
         settings.temporaryFolder = folder_ + "/spool";
-        PlugPrinter(settings);
+        PlugPrinter(settings, [] { return false; });
     }
 
     void ShowPicture(const Bytes& picture) {
