@@ -77,6 +77,14 @@ class Install(unittest.TestCase):
                        cwd=os.path.join(root, "share/man"), env={**os.environ, "MANWIDTH": "80"})
             self.assertEqual(page.stderr, "")
             self.assertIn("nimbo-polled [PORT# BAUDRATE]", page.stdout)
+            # The DOS programs that were built, with the manual beside them in DOS line ends.
+            dos = os.path.join(root, "share", "nimbo", "dos")
+            for name in ["NIMBO.COM", "NIMBOPOL.COM"]:
+                if os.path.exists(os.path.join(BUILD_DIR, "dos", name)):
+                    self.assertTrue(os.path.isfile(os.path.join(dos, name)), name)
+            with open(os.path.join(dos, "NIMBO.DOC"), "rb") as manual, \
+                    open(os.path.join(SOURCE_DIR, "docs", "nimbo.doc"), "rb") as source:
+                self.assertEqual(manual.read(), source.read().replace(b"\n", b"\r\n"))
         finally:
             shutil.rmtree(destination)
 
