@@ -8,7 +8,6 @@
 
 #include "platform/common/text_screen.h"
 #include "platform/hardware.h"
-#include "platform/vpc/terminal/cp437.h"
 #include "platform/vpc/terminal/screen_view.h"
 #include "platform/vpc/terminal/text_colors.h"
 
@@ -90,23 +89,13 @@ void TextDisplay::DrawText() {
     if (redrawAll_) {
         erase();
         clearok(curscr, TRUE);
+        textCells_.Forget();
     }
     const uint8_t* memory = machine_.Memory();
     int cursorColumn = memory[kBiosCursorAddress];
     int cursorRow = memory[kBiosCursorAddress + 1];
     ScreenView view = ViewHoldingCursor(LINES, COLS, cursorRow, cursorColumn);
-    const uint8_t* cells = memory + kTextMemoryAddress;
-    for (int row = 0; row < view.rows; ++row) {
-        for (int column = 0; column < view.columns; ++column) {
-            int screenRow = view.firstRow + row, screenColumn = view.firstColumn + column;
-            const uint8_t* cell = cells + (screenRow * TextColumns + screenColumn) * 2;
-            wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), L'\0'};
-            CursesStyle style = StyleOfAttribute(cell[1]);
-            cchar_t shown;
-            setcchar(&shown, glyph, static_cast<attr_t>(style.attributes), style.pair, nullptr);
-            mvadd_wch(row, column, &shown);
-        }
-    }
+    textCells_.Draw(memory + kTextMemoryAddress, view);
     int shownRow = cursorRow - view.firstRow, shownColumn = cursorColumn - view.firstColumn;
     DrawViewNotice(view, shownRow);
     bool cursorShown = shownRow >= 0 && shownRow < view.rows && shownColumn >= 0 &&
@@ -123,6 +112,7 @@ void TextDisplay::DrawViewNotice(const ScreenView& view, int cursorRow) {
     std::string notice = ViewNotice(view);
     if (notice.empty() || view.rows < 2) return;
     int row = cursorRow == 0 ? view.rows - 1 : 0;
+    textCells_.ForgetRow(row);
     int length = std::min(static_cast<int>(notice.size()), view.columns);
     attron(A_REVERSE);
     mvaddnstr(row, view.columns - length, notice.c_str(), length);

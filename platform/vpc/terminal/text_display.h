@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/curses_text_cells.h"
 #include "platform/vpc/terminal/picture/picture_view.h"
 #include "platform/vpc/terminal/screen_view.h"
 
@@ -46,6 +47,7 @@ private:
     int terminalFd_;
     EnvironmentLookup environment_;
     std::unique_ptr<PictureView> picture_;
+    CursesTextCells textCells_;
     Shown shown_{0xFF, 0, 0};
     bool redrawAll_ = true;
     Nanos nextDraw_ = 0;

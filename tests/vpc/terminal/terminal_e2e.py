@@ -85,6 +85,28 @@ class Screen(unittest.TestCase):
             self.assertEqual(term.wait_exit(), 0)
 
 
+class Scrolling(unittest.TestCase):
+    def test_a_stream_of_lines_leaves_the_last_of_them_under_the_header_in_order(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            term = ws.terminal([PROGRAM, "1", "32767"], env={**DEMO_ONLY, "NIMBO_COM1": device.port})
+            term.wait_for_text("Baud Rate")
+            header = term.screen()[:4]
+            # Lines of different lengths and contents, so that a row drawn from the wrong line shows.
+            lines = [(b"%04d " % n) + bytes(b"abcdefghij"[n % 10:]) * (n % 8) for n in range(400)]
+            device.write(b"".join(line + b"\r\n" for line in lines))
+            term.wait_for_text("0399 ", timeout=30)
+            time.sleep(0.3)
+            screen = term.screen()
+            self.assertEqual(screen[:4], header)
+            shown = [row.rstrip() for row in screen if row[:4].isdigit()]
+            self.assertGreater(len(shown), 10)
+            expected = [line.decode().rstrip() for line in lines[400 - len(shown):]]
+            self.assertEqual(shown, expected)
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+
+
 class SmallTerminal(unittest.TestCase):
     def test_the_rows_around_the_cursor_stay_in_sight(self):
         for columns, rows in [(80, 24), (80, 20), (60, 12)]:
