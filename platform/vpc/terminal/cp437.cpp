@@ -60,6 +60,28 @@ void AppendUtf8(char32_t c, std::string* out) {
     }
 }
 
+std::u32string Utf8CodePoints(const std::string& text) {
+    std::u32string characters;
+    for (size_t i = 0; i < text.size();) {
+        uint8_t lead = static_cast<uint8_t>(text[i]);
+        int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : length == 2 ? lead & 0x1F : lead;
+        bool whole = i + length <= text.size();
+        for (int k = 1; whole && k < length; ++k) {
+            uint8_t next = static_cast<uint8_t>(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3F);
+        }
+        if (!whole) {
+            c = lead;
+            length = 1;
+        }
+        characters.push_back(c);
+        i += static_cast<size_t>(length);
+    }
+    return characters;
+}
+
 void AppendCp437AsUtf8(uint8_t code, std::string* out) { AppendUtf8(Cp437ToUnicode(code), out); }
 
 }  // namespace vpc

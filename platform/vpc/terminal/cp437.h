@@ -11,6 +11,9 @@ char32_t Cp437ToUnicode(uint8_t code);
 // Appends the UTF-8 form of a character.
 void AppendUtf8(char32_t c, std::string* out);
 
+// The characters of UTF-8 text; a malformed byte stands for itself.
+std::u32string Utf8CodePoints(const std::string& text);
+
 // Appends the UTF-8 form of a PC character.
 void AppendCp437AsUtf8(uint8_t code, std::string* out);
 

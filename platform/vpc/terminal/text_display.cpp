@@ -8,6 +8,8 @@
 
 #include "platform/common/text_screen.h"
 #include "platform/hardware.h"
+#include "platform/vpc/terminal/cp437.h"
+#include "platform/vpc/terminal/keyboard.h"
 #include "platform/vpc/terminal/screen_view.h"
 #include "platform/vpc/terminal/text_colors.h"
 
@@ -21,6 +23,20 @@ const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // the time.
 const Nanos kWholePictureInterval = 500 * kMillisecond;
 const Nanos kWholePictureShare = 50;  // at most one part in this
+
+// Keys from a picture window into the PC's keyboard, decoded as the terminal's are.
+WindowKeys TypeInto(Keyboard* keyboard) {
+    return [keyboard](const std::string& typed) {
+        if (keyboard == nullptr) return;
+        TerminalKeyDecoder decoder;
+        PcKey key;
+        for (uint32_t character : Utf8CodePoints(typed)) {
+            if (decoder.Feed(character, key)) keyboard->Type(key);
+        }
+        // Escape alone: nothing more follows it from a window.
+        if (decoder.Waiting() && decoder.GiveUp(key)) keyboard->Type(key);
+    };
+}
 
 }  // namespace
 
@@ -121,7 +137,7 @@ void TextDisplay::DrawViewNotice(const ScreenView& view, int cursorRow) {
 
 bool TextDisplay::DrawPicture(Nanos time) {
     if (!picture_) {
-        picture_ = MakePictureView(terminalFd_, environment_);
+        picture_ = MakePictureView(terminalFd_, environment_, TypeInto(CurrentKeyboard()));
     }
     bool entering = shown_.mode != VideoModeGraphics;
     if (entering) {

@@ -6,12 +6,13 @@
 
 namespace vpc {
 
-std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment) {
+std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment,
+                                             const WindowKeys& windowKeys) {
     TerminalGraphics graphics = DetectTerminalGraphics(terminalFd, environment);
     switch (graphics.mode) {
         case PictureMode::Kitty: return std::make_unique<KittyPictureView>(terminalFd, graphics);
         case PictureMode::Window:
-            if (std::unique_ptr<WindowPictureView> window = WindowPictureView::Open(terminalFd)) {
+            if (std::unique_ptr<WindowPictureView> window = WindowPictureView::Open(terminalFd, windowKeys)) {
                 return window;
             }
             // A desktop that cannot be reached: the terminal's symbols after all.

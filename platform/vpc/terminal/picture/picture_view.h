@@ -3,7 +3,9 @@
 // to the terminal.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/vpc/settings.h"
 
@@ -53,8 +55,13 @@ public:
     virtual void Service() {}
 };
 
+// Keys pressed in a picture window, as the user's terminal would have sent them (characters in
+// UTF-8, the cursor and function keys as xterm's sequences).
+using WindowKeys = std::function<void(const std::string& typed)>;
+
 // Detects what the terminal on `terminalFd` can show (from its environment and, where safe,
 // a query) and returns the matching view.
-std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment);
+std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment,
+                                             const WindowKeys& windowKeys);
 
 }  // namespace vpc

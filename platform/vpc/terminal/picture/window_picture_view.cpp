@@ -15,18 +15,59 @@ namespace vpc {
 namespace {
 
 const char kTitle[] = "NIMBO picture";
-const char kNote[] = "The picture is in its own window; the keys go to this terminal.";
+const char kNote[] = "The picture is in its own window; keys work there and here.";
+
+// What xterm sends for the keys that have no character; empty for any other.
+std::string SequenceOfKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE: return "\x1b";
+        case SDLK_RETURN: case SDLK_KP_ENTER: return "\r";
+        case SDLK_BACKSPACE: return "\x7f";
+        case SDLK_TAB: return "\t";
+        case SDLK_UP: return "\x1b[A";
+        case SDLK_DOWN: return "\x1b[B";
+        case SDLK_RIGHT: return "\x1b[C";
+        case SDLK_LEFT: return "\x1b[D";
+        case SDLK_HOME: return "\x1b[H";
+        case SDLK_END: return "\x1b[F";
+        case SDLK_INSERT: return "\x1b[2~";
+        case SDLK_DELETE: return "\x1b[3~";
+        case SDLK_PAGEUP: return "\x1b[5~";
+        case SDLK_PAGEDOWN: return "\x1b[6~";
+        case SDLK_F1: return "\x1bOP";
+        case SDLK_F2: return "\x1bOQ";
+        case SDLK_F3: return "\x1bOR";
+        case SDLK_F4: return "\x1bOS";
+        case SDLK_F5: return "\x1b[15~";
+        case SDLK_F6: return "\x1b[17~";
+        case SDLK_F7: return "\x1b[18~";
+        case SDLK_F8: return "\x1b[19~";
+        case SDLK_F9: return "\x1b[20~";
+        case SDLK_F10: return "\x1b[21~";
+        default: return std::string();
+    }
+}
+
+// A key as the terminal would have sent it: Ctrl with a letter its control code; characters come
+// as text input instead.
+std::string TypedByKey(const SDL_KeyboardEvent& key) {
+    SDL_Keycode code = key.keysym.sym;
+    if ((key.keysym.mod & KMOD_CTRL) != 0 && code >= SDLK_a && code <= SDLK_z) {
+        return std::string(1, static_cast<char>(code - SDLK_a + 1));
+    }
+    return SequenceOfKey(code);
+}
 }  // namespace
 
-std::unique_ptr<WindowPictureView> WindowPictureView::Open(int terminalFd) {
+std::unique_ptr<WindowPictureView> WindowPictureView::Open(int terminalFd, const WindowKeys& keys) {
     // Ctrl-C and termination belong to the program's own handling, not to SDL's quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    return std::unique_ptr<WindowPictureView>(new WindowPictureView(terminalFd));
+    return std::unique_ptr<WindowPictureView>(new WindowPictureView(terminalFd, keys));
 }
 
-WindowPictureView::WindowPictureView(int terminalFd)
-    : fd_(terminalFd), drawnPicture_(PictureBytes) {}
+WindowPictureView::WindowPictureView(int terminalFd, const WindowKeys& keys)
+    : fd_(terminalFd), keys_(keys), drawnPicture_(PictureBytes) {}
 
 WindowPictureView::~WindowPictureView() {
     CloseWindow();
@@ -94,6 +135,11 @@ void WindowPictureView::AnswerEvents() {
     SDL_Event event;
     bool uncovered = false;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_TEXTINPUT && keys_) keys_(event.text.text);
+        if (event.type == SDL_KEYDOWN && keys_) {
+            std::string typed = TypedByKey(event.key);
+            if (!typed.empty()) keys_(typed);
+        }
         if (event.type != SDL_WINDOWEVENT) continue;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             CloseWindow();

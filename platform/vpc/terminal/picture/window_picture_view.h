@@ -1,7 +1,7 @@
 // The picture in a window of its own on the desktop (SDL), for a terminal that has no graphics:
 // 640x480 pixels, scaled with its 4:3 shape kept when the window is resized. The terminal keeps
-// the keys and shows the text written over the picture. The window opens with the picture view
-// and closes when the view ends.
+// the text written over the picture; keys pressed in the window count as typed in the terminal.
+// The window opens with the picture view and closes when the view ends.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@ namespace vpc {
 class WindowPictureView : public PictureView {
 public:
     // Null where no window can be opened (no desktop that SDL reaches).
-    static std::unique_ptr<WindowPictureView> Open(int terminalFd);
+    static std::unique_ptr<WindowPictureView> Open(int terminalFd, const WindowKeys& keys);
     ~WindowPictureView() override;
     WindowPictureView(const WindowPictureView&) = delete;
     WindowPictureView& operator=(const WindowPictureView&) = delete;
@@ -35,7 +35,7 @@ public:
     void Leave() override;
 
 private:
-    explicit WindowPictureView(int terminalFd);
+    WindowPictureView(int terminalFd, const WindowKeys& keys);
     bool OpenWindow();
     void CloseWindow();
     void Present();
@@ -43,6 +43,7 @@ private:
     void DrawTerminal(const TextCell* text, int columns, int rows);
 
     int fd_;
+    WindowKeys keys_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

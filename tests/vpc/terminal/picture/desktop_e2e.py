@@ -84,10 +84,12 @@ def picture_bits(picture):
 
 class Window(unittest.TestCase):
     def test_a_desktop_shows_the_picture_in_a_window_while_the_picture_view_lasts(self):
-        cases = [("chosen for tmux", {}, True), ("asked for", {"NIMBO_PICTURE": "window"}, True),
-                 ("symbols asked for", {"NIMBO_PICTURE": "symbols"}, False)]
+        # The key that ends the reception is pressed in the window or in the terminal.
+        cases = [("chosen for tmux", {}, True, "window"),
+                 ("asked for", {"NIMBO_PICTURE": "window"}, True, "terminal"),
+                 ("symbols asked for", {"NIMBO_PICTURE": "symbols"}, False, "terminal")]
         with Desktop() as desktop:
-            for name, settings, windowed in cases:
+            for name, settings, windowed, ending in cases:
                 with self.subTest(name), Workspace() as ws:
                     device = ws.serial_device()
                     env = {"NIMBO_COM1": device.port, "DISPLAY": desktop.display, **settings}
@@ -102,7 +104,7 @@ class Window(unittest.TestCase):
                         self.assertIsNone(desktop.window())
                     else:
                         window = wait_until(desktop.window, what="the picture window")
-                        term.wait_for_text("The picture is in its own window")
+                        term.wait_for_text("The picture is in its own window; keys work there and here.")
                         device.write(STREAM)
                         wanted = picture_bits(expected_picture())
                         # The window shows every byte once it is redrawn.
@@ -116,7 +118,10 @@ class Window(unittest.TestCase):
                         cover.wait(timeout=10)
                         wait_until(lambda: desktop.pixels(window) == wanted, interval=0.3,
                                    what="the uncovered window to show the picture again")
-                    term.send_keys("x")
+                    if ending == "window":
+                        desktop.run("xdotool", "windowfocus", "--sync", window, "key", "x")
+                    else:
+                        term.send_keys("x")
                     term.wait_for_text("Fax Reception Finished.")
                     wait_until(lambda: desktop.window() is None, what="the window to close")
                     term.send_keys("d")
