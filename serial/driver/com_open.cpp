@@ -125,9 +125,13 @@ void ComClose(uint8_t index) {
         RemoveReceivePath(port);
     }
     const uint16_t base = port.BaseAddress;
+    // The previous owner's receive interrupt may be live again: inside this window its handler
+    // would take the divisor latch for a received byte.
+    DisableInterrupts();
     PortWrite(base + UartLcr, UartLcrDivisorLatch);
     PortWrite(base + UartData, port.SavedDll);
     PortWrite(base + UartIer, port.SavedDlm);
     PortWrite(base + UartLcr, port.SavedLcr);
+    EnableInterrupts();
     PortWrite(base + UartMsr, port.SavedMsr);
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint16_t kBiosData = 0x0040;
 constexpr uint16_t kComTable = 0x0000;
+constexpr uint16_t kLptTable = 0x0008;
 constexpr uint16_t kEquipment = 0x0010;
 constexpr uint16_t kVideoModeByte = 0x0049;
 constexpr uint16_t kColumnsWord = 0x004A;
@@ -46,6 +47,14 @@ void Machine::SetBiosComPort(int number, uint16_t base) {
     }
     uint8_t& high = At(kBiosData, kEquipment + 1);
     high = static_cast<uint8_t>((high & ~0x0E) | count << 1);
+}
+
+// The printer port the BIOS found: one, LPT1 (equipment word bits 14-15).
+void Machine::SetBiosPrinterPort() {
+    At(kBiosData, kLptTable) = static_cast<uint8_t>(Lpt1Base);
+    At(kBiosData, kLptTable + 1) = static_cast<uint8_t>(Lpt1Base >> 8);
+    uint8_t& high = At(kBiosData, kEquipment + 1);
+    high = static_cast<uint8_t>((high & 0x3F) | 1 << 6);
 }
 
 void Machine::SetVideoMode(uint8_t mode) {

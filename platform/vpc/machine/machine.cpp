@@ -47,6 +47,7 @@ Machine::Machine(const MachineOptions& options) : impl_(std::make_unique<Impl>()
     impl_->portOwner[PicMaskPort] = kPortOwnerPic;
     impl_->portOwner[PitChannel0Port] = kPortOwnerPit;
     impl_->portOwner[PitControlPort] = kPortOwnerPit;
+    SetBiosPrinterPort();
     SetVideoMode(0x03);
     UpdateBiosClock();
 }
@@ -111,7 +112,10 @@ void Machine::BusWrite(uint16_t port, uint8_t value) {
 void Machine::StartTrace() { impl_->tracing = true; }
 void Machine::StopTrace() { impl_->tracing = false; }
 
-void Machine::SetInterruptFlag(bool enabled) { interruptFlag_ = enabled; }
+void Machine::SetInterruptFlag(bool enabled) {
+    interruptFlag_ = enabled;
+    if (impl_->tracing) trace_.push_back(IoAccess{true, 0, enabled, IoAccess::InterruptFlag});
+}
 
 uint32_t Machine::Vector(uint8_t number) const {
     const uint8_t* entry = &memory_[number * 4u];
@@ -121,6 +125,7 @@ uint32_t Machine::Vector(uint8_t number) const {
 }
 
 void Machine::SetVector(uint8_t number, uint32_t segmentOffset) {
+    if (impl_->tracing) trace_.push_back(IoAccess{true, number, 0, IoAccess::Vector});
     uint8_t* entry = &memory_[number * 4u];
     entry[0] = static_cast<uint8_t>(segmentOffset);
     entry[1] = static_cast<uint8_t>(segmentOffset >> 8);

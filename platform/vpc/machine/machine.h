@@ -19,12 +19,17 @@ namespace vpc {
 class Pic8259;
 class Uart8250;
 
+// One step of what a program did to the machine, in order: a port access, or (so that a trace
+// shows where interrupts were held off and handlers changed) an interrupt flag or vector set.
 struct IoAccess {
+    enum Kind : uint8_t { Port, InterruptFlag, Vector };
     bool write;
-    uint16_t port;
-    uint8_t value;
+    uint16_t port;    // Vector: the vector's number
+    uint8_t value;    // InterruptFlag: 1 set, 0 clear
+    Kind kind = Port;
     bool operator==(const IoAccess& other) const {
-        return write == other.write && port == other.port && value == other.value;
+        return write == other.write && port == other.port && value == other.value &&
+               kind == other.kind;
     }
 };
 
@@ -93,6 +98,9 @@ public:
     // count at 0040:006C, 18.2 a second of machine time as the BIOS counts IRQ 0, with the
     // midnight flag at 0040:0070.
     void SetBiosComPort(int number, uint16_t base);
+    // LPT1 at 378h in the printer table right after the COM table, as a PC with one parallel
+    // port has it; set at start.
+    void SetBiosPrinterPort();
 
     // Video: mode 3 text memory at B800:0000 (char, attribute); mode 12h VGA memory at
     // A000:0000 (at least 38480 bytes, plane 0 as written). A mode set clears the screen and

@@ -87,6 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SelfTestTest : public DriverTest {};
 
+// A poll's repeated reads, one entry for the lot: the rest of the sequence is the same from run to run.
+Trace CollapsedPolls(const Trace& trace) {
+    Trace collapsed;
+    for (const IoAccess& step : trace) {
+        if (!collapsed.empty() && !step.write && collapsed.back() == step) continue;
+        collapsed.push_back(step);
+    }
+    return collapsed;
+}
+
+TEST_F(SelfTestTest, WholeSequenceOnAPlainUart) {
+    vpc::ScriptedPort com1 = AddCom1();
+    ComTestOnOpen = false;
+    ASSERT_TRUE(OpenInterruptDriven(0, kCom1, 4, 16, 115200));
+    bool passed = false;
+    Trace trace = CollapsedPolls(Traced([&] { passed = ComLoopbackTest(0); }));
+    EXPECT_TRUE(passed);
+    const Trace expected = {
+        // What it finds, then loopback with the line status cleared.
+        In(kCom1 + 1, 0x01), In(kCom1 + 4, 0x09), In(kCom1 + 5, 0x60), In(kCom1 + 6, 0x00),
+        Out(kCom1 + 5, 0x00), In(kCom1 + 4, 0x09), Out(kCom1 + 4, 0x19), In(kCom1 + 0, 0x00),
+        // The data test, with interrupts held off: the byte out, the poll, the byte back.
+        Cli(), Out(kCom1 + 0, 0x00), In(kCom1 + 5, 0x20), In(kCom1 + 5, 0x61), In(kCom1 + 0, 0x00),
+        Sti(),
+        // The interrupt test: the empty transmitter's interrupt reaches the handler (RBR, EOI)
+        // before the MSR write that would raise one too.
+        Out(kCom1 + 1, 0x0A), Out(kCom1 + 4, 0x08), In(kCom1 + 0, 0x00), Out(kPicCommand, 0x20),
+        In(kCom1 + 6, 0x0A), Out(kCom1 + 6, 0x0B), Out(kCom1 + 1, 0x01),
+        // What it found put back, then RBR read once more.
+        Out(kCom1 + 4, 0x09), Out(kCom1 + 5, 0x60), Out(kCom1 + 6, 0x00), In(kCom1 + 0, 0x00),
+    };
+    EXPECT_EQ(trace, expected);
+}
+
 TEST_F(SelfTestTest, TestByteIsWhateverRbrHeldAndNoIrqRunsTheDataTestAlone) {
     vpc::ScriptedPort com1 = AddCom1();
     com1.cable.Send({0x5A});

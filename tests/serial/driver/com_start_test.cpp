@@ -46,9 +46,10 @@ TEST_F(ComStartTest, ExitHandlerPutsBackPortsAndTheWholeMask) {
     Trace trace = Traced([] { ComExitHandler(); });
     for (const ComPortRecord& port : ComPorts) EXPECT_FALSE(port.IsOpen);
     EXPECT_EQ(ComError, ComErrNotOpen) << "the closed entries on the way";
-    ASSERT_GE(trace.size(), 2u);
-    EXPECT_EQ(trace[trace.size() - 2], Out(kPicMask, startMask));
-    EXPECT_EQ(trace.back(), Out(kPicCommand, 0xC7));
+    // After the entries' closings, the whole mask and the priority, with interrupts held off.
+    const Trace ending = {Cli(), Out(kPicMask, startMask), Out(kPicCommand, 0xC7), Sti()};
+    ASSERT_GE(trace.size(), ending.size());
+    EXPECT_EQ(Trace(trace.end() - ending.size(), trace.end()), ending);
     EXPECT_EQ(PicMask(), startMask);
     EXPECT_EQ(machine.Vector(0x0C), vector4);
     EXPECT_EQ(machine.Vector(0x0B), vector3);
@@ -65,7 +66,9 @@ void ReportWhatTheDriverLeft() {
     bool closed = true;
     for (const ComPortRecord& port : ComPorts) closed = closed && !port.IsOpen;
     const std::vector<IoAccess>& trace = EndingMachine->Trace();
-    const bool priority = !trace.empty() && trace.back() == Out(kPicCommand, 0xC7);
+    const Trace ending = {Out(kPicCommand, 0xC7), Sti()};
+    const bool priority =
+        trace.size() >= ending.size() && Trace(trace.end() - ending.size(), trace.end()) == ending;
     const bool mask = EndingMachine->Pic().Imr() == StartMask;
     const bool vector = EndingMachine->Vector(0x0C) != EndingMachine->AddressOfHandler(ComIsr0);
     fprintf(stderr, "%s\n", closed && priority && mask && vector ? "put back" : "left changed");

@@ -1,5 +1,6 @@
 // nimbo's serial operations on the driver: what SerialOpen asks of it and what it refuses.
 #include <algorithm>
+#include <iterator>
 
 #include "app/receiver_state.h"
 #include "app/serial_operations.h"
@@ -87,15 +88,25 @@ TEST_F(DriverBindingTest, PortsFiveToEightUseTheLinesOfComOneToFour) {
     }
 }
 
+// As a PC's BIOS leaves it, the word after COM4 is LPT1's: port 5 reaches the parallel port,
+// where no UART answers, and the self-test refuses it.
+TEST_F(DriverBindingTest, PortFiveOnABiosWithAPrinterPortIsTheParallelPortAndRefused) {
+    Select(5, 9600);
+    EXPECT_FALSE(SerialOpen());
+    EXPECT_EQ(ComError, ComErrLoopbackIrq);
+    EXPECT_EQ(ComPorts[4].BaseAddress, 0x378);
+    EXPECT_FALSE(ComPorts[4].IsOpen);
+}
+
 TEST_F(DriverBindingTest, AfterTheOpeningTheLineIsResetAndTheRingEmptied) {
     Select(1, 9600);
     Trace trace = Traced([] { ASSERT_TRUE(SerialOpen()); });
     const auto dtr = std::find(trace.begin(), trace.end(), Out(kCom1 + 4, 0x09));
     ASSERT_NE(dtr, trace.end());
     const Trace afterDtr(dtr + 1, trace.end());
-    const Trace reset = {Out(kCom1 + 3, 0x80), Out(kCom1 + 0, 12), Out(kCom1 + 1, 0),
-                         Out(kCom1 + 3, 0x03), In(kCom1 + 0, 0x00),
-                         In(kCom1 + 5, 0x60)};
+    const Trace reset = {Cli(),                Out(kCom1 + 3, 0x80), Out(kCom1 + 0, 12),
+                         Out(kCom1 + 1, 0),    Out(kCom1 + 3, 0x03), Sti(),
+                         In(kCom1 + 0, 0x00),  In(kCom1 + 5, 0x60)};
     EXPECT_EQ(afterDtr, reset);
     EXPECT_EQ(ComPorts[0].RxHead, 1);
     EXPECT_EQ(ComPorts[0].RxTail, 1);
@@ -115,11 +126,15 @@ TEST_F(DriverBindingOnBusCyclesTest, CharacterCompletingDuringTheResetIsDiscarde
     Select(1, 9600);
     Trace rehearsal = Traced([] { ASSERT_TRUE(SerialOpen()); });
     SerialClose();
-    const auto dtr = std::find(rehearsal.begin(), rehearsal.end(), Out(kCom1 + 4, 0x09));
-    ASSERT_NE(dtr, rehearsal.end());
+    // Only port accesses take bus cycles.
+    Trace accesses;
+    std::copy_if(rehearsal.begin(), rehearsal.end(), std::back_inserter(accesses),
+                 [](const IoAccess& step) { return step.kind == IoAccess::Port; });
+    const auto dtr = std::find(accesses.begin(), accesses.end(), Out(kCom1 + 4, 0x09));
+    ASSERT_NE(dtr, accesses.end());
     // Access n of the call comes n + 1 bus cycles after its start; the divisor's low byte, inside
     // the reset, is the second access after the DTR write.
-    const vpc::Nanos dllWritten = (dtr - rehearsal.begin() + 2 + 1) * vpc::kMicrosecond;
+    const vpc::Nanos dllWritten = (dtr - accesses.begin() + 2 + 1) * vpc::kMicrosecond;
 
     // So the character starts a character time before that, while the port is still closed.
     const vpc::Nanos start = machine.Now() + 2 * vpc::kMillisecond;

@@ -21,8 +21,14 @@
 namespace vpc {
 inline void PrintTo(const IoAccess& access, std::ostream* out) {
     char text[32];
-    snprintf(text, sizeof text, "%s %03Xh %02Xh", access.write ? "out" : "in ", access.port,
-             access.value);
+    if (access.kind == IoAccess::InterruptFlag) {
+        snprintf(text, sizeof text, "%s", access.value ? "sti" : "cli");
+    } else if (access.kind == IoAccess::Vector) {
+        snprintf(text, sizeof text, "vector %02Xh set", access.port);
+    } else {
+        snprintf(text, sizeof text, "%s %03Xh %02Xh", access.write ? "out" : "in ", access.port,
+                 access.value);
+    }
     *out << text;
 }
 }  // namespace vpc
@@ -32,6 +38,9 @@ namespace driver_test {
 using vpc::IoAccess;
 inline IoAccess In(uint16_t port, uint8_t value) { return IoAccess{false, port, value}; }
 inline IoAccess Out(uint16_t port, uint8_t value) { return IoAccess{true, port, value}; }
+inline IoAccess Cli() { return IoAccess{true, 0, 0, IoAccess::InterruptFlag}; }
+inline IoAccess Sti() { return IoAccess{true, 0, 1, IoAccess::InterruptFlag}; }
+inline IoAccess VectorSet(uint8_t number) { return IoAccess{true, number, 0, IoAccess::Vector}; }
 using Trace = std::vector<IoAccess>;
 
 constexpr uint16_t kCom1 = StandardComBases[0];
