@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/pc/timer.h"
 #include "tests/serial/driver/driver_fixture.h"
 
 namespace driver_test {
@@ -87,10 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SelfTestTest : public DriverTest {};
 
-// A poll's repeated reads, one entry for the lot: the rest of the sequence is the same from run to run.
+// A poll's repeated reads, one entry for the lot, and without the timer it keeps time by: the
+// rest of the sequence is the same from run to run.
 Trace CollapsedPolls(const Trace& trace) {
     Trace collapsed;
     for (const IoAccess& step : trace) {
+        const bool timer = step.kind == IoAccess::Port && step.port >= PitChannel0Port && step.port <= PitControlPort;
+        if (timer) continue;
         if (!collapsed.empty() && !step.write && collapsed.back() == step) continue;
         collapsed.push_back(step);
     }
