@@ -170,9 +170,11 @@ class Sixel(unittest.TestCase):
 
                 def keys(*names):
                     desktop.run("xdotool", "windowfocus", "--sync", window, "key", *names)
-                time.sleep(1.0)  # the terminal answers the program's questions at start
                 keys("F1")
-                time.sleep(1.0)
+                # The terminal is asked what it can show before the first picture: a key pressed
+                # meanwhile could meet the answer. The screen goes black once it is drawn.
+                wait_until(lambda: not any(any(row) for row in desktop.pixels(window)),
+                           interval=0.2, what="the picture view")
                 keys("x")
                 time.sleep(1.0)
                 keys("l")
