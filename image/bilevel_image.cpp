@@ -86,20 +86,6 @@ bool WriteBilevelPng(const BilevelImage& image, std::vector<uint8_t>* bytes, std
     return true;
 }
 
-bool WriteBilevelPng(const std::string& path, const BilevelImage& image, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    bool written = WriteBilevelPng(file, image, error);
-    if (std::fclose(file) != 0 && written) {
-        *error = std::strerror(errno);
-        written = false;
-    }
-    return written;
-}
-
 bool ReadPngThresholded(const std::vector<uint8_t>& bytes, int width, int height,
                         BilevelImage* image, std::string* error) {
     // libpng's own word for a file of another kind is only "Read Error".

@@ -25,7 +25,6 @@ BilevelImage MakeBilevelImage(int width, int height, bool white);
 
 // A 1-bit PNG. On failure returns false and says why in `error`.
 bool WriteBilevelPng(FILE* file, const BilevelImage& image, std::string* error);
-bool WriteBilevelPng(const std::string& path, const BilevelImage& image, std::string* error);
 bool WriteBilevelPng(const BilevelImage& image, std::vector<uint8_t>* bytes, std::string* error);
 
 // Any PNG of exactly width x height, whole in `bytes`: grey level (alpha laid over white) of

@@ -3,6 +3,7 @@
 Usage: dos_programs_test.py PROGRAM_DIR PROBE_DIR GROUP [unittest arguments]
 """
 import os
+import re
 import sys
 import unittest
 
@@ -81,7 +82,7 @@ class Platform(unittest.TestCase):
             dos.run("PLATTEST.COM MEMORY > MEMORY.TXT")
             dos.start()
             dos.wait_exit()
-            for name, checks in [("ARGS.TXT", 2), ("FILES.TXT", 5), ("MEMORY.TXT", 3)]:
+            for name, checks in [("ARGS.TXT", 2), ("FILES.TXT", 8), ("MEMORY.TXT", 3)]:
                 with self.subTest(report=name):
                     lines = dos.text_lines(name)
                     results = report(lines)
@@ -89,6 +90,9 @@ class Platform(unittest.TestCase):
                     self.assertTrue(all(results.values()), lines)
             self.assertIn("EMPTY-NAME-WRITES-STANDARD-OUTPUT", dos.text_lines("FILES.TXT"))
             self.assertEqual(dos.file("RECORDS.BIN"), bytes(range(1, 13)))
+            self.assertEqual(dos.file("SAVED.BIN"), bytes(range(2, 6)))
+            # Every save's temporary file (named by DOS with eight letters) took its name or is gone.
+            self.assertEqual([name for name in dos.files() if re.fullmatch(r"[A-Z]{8}", name)], [])
 
     def test_run_time_error_and_break_end_through_the_exit_chain(self):
         with DosSession(programs("PLATTEST.COM", "GLYPHS.COM", "BREAKKEY.COM"), serial=False, read_screen=True) as dos:

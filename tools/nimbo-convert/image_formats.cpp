@@ -1,11 +1,16 @@
 #include "platform/pc/screens.h"
 #include "tools/nimbo-convert/image_formats.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/vpc/file_replacement.h"
 #include "tools/nimbo-convert/pbm.h"
 
 namespace vpc {
@@ -61,18 +66,49 @@ bool ReadPictureFile(const std::vector<uint8_t>& bytes, BilevelImage* image, std
     return true;
 }
 
-bool WritePictureFile(const std::string& path, const BilevelImage& image, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(image.bits.data(), 1, image.bits.size(), file) == image.bits.size();
-    if (std::fclose(file) != 0 || !written) {
-        *error = std::strerror(errno);
-        return false;
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
     }
     return true;
+}
+
+// A pipe, a terminal or a device (/dev/stdout) takes the bytes as they come: there is nothing
+// to keep there, and no name to give.
+bool WriteStream(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    bool written = fd >= 0 && WriteAll(fd, bytes);
+    int writeError = errno;
+    if (fd >= 0 && close(fd) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written) *error = std::strerror(writeError);
+    return written;
+}
+
+// A file is replaced only by a whole new one: a full disk leaves the earlier file, and no part
+// of the new one.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        return WriteStream(path, bytes, error);
+    }
+    Replacement replacement;
+    int failure = BeginReplacement(path, &replacement);
+    if (failure == 0 && !WriteAll(replacement.fd, bytes)) {
+        failure = errno;
+        AbandonReplacement(&replacement);
+    } else if (failure == 0) {
+        failure = FinishReplacement(&replacement);
+    }
+    if (failure == EINVAL) failure = EISDIR;  // the one kind of name left that is no regular file
+    if (failure != 0) *error = std::strerror(failure);
+    return failure == 0;
 }
 
 }  // namespace
@@ -112,12 +148,15 @@ bool ReadImage(const std::string& path, ImageFormat format, BilevelImage* image,
 
 bool WriteImage(const std::string& path, ImageFormat format, const BilevelImage& image,
                 std::string* error) {
+    std::vector<uint8_t> bytes;
     switch (format) {
-        case ImageFormat::Picture: return WritePictureFile(path, image, error);
-        case ImageFormat::Png: return WriteBilevelPng(path, image, error);
-        case ImageFormat::Pbm: return WritePbm(path, image, error);
+        case ImageFormat::Picture: bytes = image.bits; break;
+        case ImageFormat::Png:
+            if (!WriteBilevelPng(image, &bytes, error)) return false;
+            break;
+        case ImageFormat::Pbm: bytes = EncodePbm(image); break;
     }
-    return false;
+    return WriteFile(path, bytes, error);
 }
 
 }  // namespace vpc

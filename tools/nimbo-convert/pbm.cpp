@@ -1,7 +1,5 @@
 #include "tools/nimbo-convert/pbm.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -111,22 +109,14 @@ bool ReadPbm(const std::vector<uint8_t>& bytes, int width, int height, BilevelIm
     return kind == '4' ? ReadRawBits(reader, image, error) : ReadPlainBits(&reader, image, error);
 }
 
-bool WritePbm(const std::string& path, const BilevelImage& image, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::strerror(errno);
-        return false;
-    }
+std::vector<uint8_t> EncodePbm(const BilevelImage& image) {
+    std::string header =
+        "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
     BilevelImage inverted = image;
     InvertPixels(&inverted);
-    std::fprintf(file, "P4\n%d %d\n", image.width, image.height);
-    std::fwrite(inverted.bits.data(), 1, inverted.bits.size(), file);
-    bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), inverted.bits.begin(), inverted.bits.end());
+    return bytes;
 }
 
 }  // namespace vpc

@@ -9,7 +9,7 @@
 namespace vpc {
 
 // Binary PBM.
-bool WritePbm(const std::string& path, const BilevelImage& image, std::string* error);
+std::vector<uint8_t> EncodePbm(const BilevelImage& image);
 
 // Takes the PBM files netpbm takes; refuses any but width x height before reading its pixels.
 bool ReadPbm(const std::vector<uint8_t>& bytes, int width, int height, BilevelImage* image,

@@ -8,11 +8,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/common/console_platform.h"
 #include "platform/far_memory.h"
+#include "platform/vpc/file_replacement.h"
 #include "platform/vpc/interface/dos_errors.h"
 #include "platform/runtime.h"
 
@@ -33,12 +35,43 @@ std::string PathOf(const FileRecord& file) {
 
 bool IsStandardHandle(int handle) { return handle >= 0 && handle <= STDERR_FILENO; }
 
+// A created file is written under a temporary name and takes its own only when closed whole:
+// a save that fails leaves the earlier picture as it was, and no part of the new one. Whatever
+// is still pending when the program ends is removed.
+struct Creation {
+    vpc::Replacement replacement;
+    bool failed = false;
+};
+struct Creations : std::map<int, Creation> {
+    ~Creations() {
+        for (auto& entry : *this) vpc::AbandonReplacement(&entry.second.replacement);
+    }
+};
+Creations creations;
+
+void NoteTransferFailed(int handle) {
+    auto found = creations.find(handle);
+    if (found != creations.end()) found->second.failed = true;
+}
+
 // Reopening a record first closes what it had open, so no descriptor is left behind.
 void Release(FileRecord& file) {
-    if (file.handle >= 0 && !IsStandardHandle(file.handle)) {
+    auto found = creations.find(file.handle);
+    if (found != creations.end()) {
+        vpc::AbandonReplacement(&found->second.replacement);
+        creations.erase(found);
+    } else if (file.handle >= 0 && !IsStandardHandle(file.handle)) {
         close(file.handle);
     }
     file.handle = -1;
+}
+
+// A full disk while the new file is synced or closed is a failed write; the rest are the
+// name's own troubles, as an open would meet them.
+uint16_t DosErrorOfFinishing(int error, const std::string& path) {
+    bool diskTrouble = error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG;
+    return diskTrouble ? vpc::DosErrorOfTransfer(error, true)
+                       : vpc::DosErrorOfOpen(error, path.c_str());
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -93,13 +126,27 @@ void BindFileName(FileRecord& file, const ShortString& name) {
 
 void CreateBinaryFile(FileRecord& file, uint16_t recordSize) {
     if (Blocked()) return;
+    Release(file);
+    file.recordSize = recordSize;
     if (file.name.length == 0) {
-        Release(file);
-        file.recordSize = recordSize;
         file.handle = STDOUT_FILENO;
         return;
     }
-    Open(file, recordSize, O_RDWR | O_CREAT | O_TRUNC);
+    std::string path = PathOf(file);
+    Creation creation;
+    int error = vpc::BeginReplacement(path, &creation.replacement);
+    if (error != 0) {
+        Fail(error == EINVAL ? vpc::kDosAccessDenied : vpc::DosErrorOfOpen(error, path.c_str()));
+        return;
+    }
+    int fd = creation.replacement.fd;
+    if (fd > INT16_MAX) {
+        vpc::AbandonReplacement(&creation.replacement);
+        Fail(vpc::kDosTooManyOpenFiles);
+        return;
+    }
+    creations[fd] = creation;
+    file.handle = static_cast<int16_t>(fd);
 }
 
 void OpenBinaryFile(FileRecord& file, uint16_t recordSize, FileAccess access) {
@@ -136,13 +183,17 @@ void WriteRecords(FileRecord& file, FarPointer buffer, uint16_t count) {
             continue;
         }
         if (written < 0) {
+            NoteTransferFailed(file.handle);
             Fail(vpc::DosErrorOfTransfer(errno, true));
             return;
         }
         if (written == 0) break;
         done += static_cast<size_t>(written);
     }
-    if (done < bytes.size()) Fail(vpc::kWriteShort);
+    if (done < bytes.size()) {
+        NoteTransferFailed(file.handle);
+        Fail(vpc::kWriteShort);
+    }
 }
 
 void ReadRecords(FileRecord& file, FarPointer buffer, uint16_t count) {
@@ -183,6 +234,19 @@ void CloseBinaryFile(FileRecord& file) {
     }
     int handle = file.handle;
     file.handle = -1;
+    auto found = creations.find(handle);
+    if (found != creations.end()) {
+        Creation creation = found->second;
+        creations.erase(found);
+        // A failed write was reported when it happened; the file it left is not kept.
+        if (creation.failed) {
+            vpc::AbandonReplacement(&creation.replacement);
+            return;
+        }
+        int error = vpc::FinishReplacement(&creation.replacement);
+        if (error != 0) Fail(DosErrorOfFinishing(error, creation.replacement.target));
+        return;
+    }
     if (!IsStandardHandle(handle) && close(handle) != 0 && errno != EINTR) {
         Fail(vpc::DosErrorOfTransfer(errno, true));
     }

@@ -443,6 +443,9 @@ RUN.BAT
         with open(self.path(name), "rb") as f:
             return f.read()
 
+    def files(self):
+        return os.listdir(self.drive)
+
     def text_lines(self, name):
         return self.file(name).decode("cp437").splitlines()
 

@@ -9,10 +9,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/pc/screens.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/folder_names.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+    std::set<std::string> Names() const { return vpc::NamesIn(folder_); }
 
     std::string folder_;
 };
@@ -288,6 +292,35 @@ TEST_F(ConvertTest, AnImageFromAPipeIsRead) {
               0);
     EXPECT_EQ(Convert({Path("back.png"), Path("again.fax")}), 0);
     EXPECT_EQ(Read(Path("again.fax")), picture);
+}
+
+// The disk fills up after 1000 bytes: an earlier output stays whole, a new name gets no file,
+// and nothing else is left in the folder.
+TEST_F(ConvertTest, AnOutputThatCannotBeWrittenWholeLeavesTheEarlierFile) {
+    Write(Path("chart.fax"), PatternPicture());
+    ASSERT_EQ(Convert({Path("chart.fax"), Path("old.pbm")}), 0);
+    Bytes earlier = Read(Path("old.pbm"));
+    for (const char* output : {"old.pbm", "new.pbm"}) {
+        std::string errors;
+        {
+            vpc::FileSizeLimit diskSpace(1000);
+            EXPECT_EQ(Convert({Path("chart.fax"), Path(output)}, &errors), 1) << output;
+        }
+        EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
+        EXPECT_EQ(Read(Path("old.pbm")), earlier) << output;
+        EXPECT_FALSE(Exists(Path("new.pbm")));
+        EXPECT_EQ(Names(), (std::set<std::string>{"chart.fax", "old.pbm", "stderr", "stdout"}));
+    }
+}
+
+TEST_F(ConvertTest, AnOutputThatIsAPipeGetsTheImageAsItComes) {
+    Bytes picture = PatternPicture();
+    Write(Path("chart.fax"), picture);
+    std::string command = std::string("'") + NIMBO_CONVERT + "' --to pbm '" + Path("chart.fax") +
+                          "' /dev/stdout | cat > '" + Path("piped.pbm") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(Convert({Path("piped.pbm"), Path("back.fax")}), 0);
+    EXPECT_EQ(Read(Path("back.fax")), picture);
 }
 
 TEST_F(ConvertTest, FormatOptionsOverrideTheNames) {

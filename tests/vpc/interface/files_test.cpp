@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/far_memory.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/platform_fixture.h"
 
 namespace vpc {
@@ -33,6 +35,13 @@ protected:
     std::string ReadFile(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    std::set<std::string> Names() const { return vpc::NamesIn(folder_); }
+    std::string Picture() {
+        std::string picture;
+        for (int i = 0; i < 38400; ++i) picture += static_cast<char>(i * 13 + i / 80);
+        return picture;
     }
 
     FileRecord Bound(const std::string& path) {
@@ -134,11 +143,75 @@ TEST_F(FilesTest, AFullDiskGives101) {
     CloseBinaryFile(file);
 }
 
+TEST_F(FilesTest, ACreatedFileTakesItsNameOnlyWhenClosedWhole) {
+    WriteFile("chart.fax", "the earlier picture");
+    chmod(PathOf("chart.fax").c_str(), 0640);
+    Fill(Picture());
+    FileRecord out = Bound(PathOf("chart.fax"));
+    CreateBinaryFile(out, 1);
+    WriteRecords(out, buffer, 38400);
+    ASSERT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(ReadFile(PathOf("chart.fax")), "the earlier picture") << "until the close";
+    CloseBinaryFile(out);
+    ASSERT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(ReadFile(PathOf("chart.fax")), Picture());
+    EXPECT_EQ(Names(), std::set<std::string>{"chart.fax"});
+    struct stat status;
+    ASSERT_EQ(stat(PathOf("chart.fax").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u) << "the earlier file's permissions are kept";
+
+    // Through a symbolic link the file it points to is replaced, and the link stays.
+    ASSERT_EQ(symlink("chart.fax", PathOf("latest").c_str()), 0);
+    Fill(std::string(38400, 'L'));
+    FileRecord linked = Bound(PathOf("latest"));
+    CreateBinaryFile(linked, 1);
+    WriteRecords(linked, buffer, 38400);
+    CloseBinaryFile(linked);
+    ASSERT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(ReadFile(PathOf("chart.fax")), std::string(38400, 'L'));
+    struct stat link;
+    ASSERT_EQ(lstat(PathOf("latest").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+// The disk fills up after 1000 bytes: the earlier picture stays whole, a new name gets no file,
+// and no temporary file is left behind.
+TEST_F(FilesTest, ASaveThatFailsLeavesTheEarlierFileAndNothingElse) {
+    WriteFile("old.fax", "the earlier picture");
+    Fill(Picture());
+    for (const char* name : {"old.fax", "new.fax"}) {
+        {
+            FileSizeLimit diskSpace(1000);
+            FileRecord out = Bound(PathOf(name));
+            CreateBinaryFile(out, 1);
+            ASSERT_EQ(TakeIoError(), 0) << name;
+            WriteRecords(out, buffer, 38400);
+            EXPECT_EQ(TakeIoError(), 101) << name;
+            CloseBinaryFile(out);
+            EXPECT_EQ(TakeIoError(), 0) << name;
+        }
+        EXPECT_EQ(ReadFile(PathOf("old.fax")), "the earlier picture") << name;
+        EXPECT_EQ(Names(), std::set<std::string>{"old.fax"}) << name;
+    }
+}
+
 // A FIFO or a terminal would hold the open or the read for ever, and a terminal's keys would
 // become picture data: only regular files are opened, at once, and the rest are refused as DOS
 // refuses a name that is no file, with 5.
 TEST_F(FilesTest, NamesOfWhatIsNoRegularFileAreRefusedWithoutBlocking) {
     ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    for (std::string path : {PathOf("fifo"), std::string("/dev/null"), std::string("/dev/tty"),
+                             PathOf("")}) {
+        FileRecord out = Bound(path);
+        CreateBinaryFile(out, 1);
+        EXPECT_EQ(TakeIoError(), 5) << "save to " << path;
+        EXPECT_EQ(out.handle, -1) << path;
+    }
+    struct stat fifo;
+    ASSERT_EQ(stat(PathOf("fifo").c_str(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode)) << "not replaced by a file";
+    EXPECT_EQ(Names(), std::set<std::string>{"fifo"});
+
     alarm(10);  // a blocking open ends the test instead of hanging it
     const struct {
         const char* path;
@@ -169,6 +242,9 @@ TEST_F(FilesTest, AReadOnlyFileOpenedForWritingGives5) {
                 OpenBinaryFile(file, 1, access);
                 if (TakeIoError() != 5) std::_Exit(1);
             }
+            FileRecord created = Bound(path);
+            CreateBinaryFile(created, 1);  // nor replaced by a new one
+            if (TakeIoError() != 5) std::_Exit(3);
             FileRecord file = Bound(path);
             OpenBinaryFile(file, 1, FileReadOnly);  // the access asked for is what counts
             std::_Exit(TakeIoError() == 0 ? 0 : 2);
