@@ -220,15 +220,19 @@ class Display:
 
 
 class DosSession:
-    def __init__(self, programs, serial=True, cycles=3000, keep=False, read_screen=False, serial_options=""):
+    def __init__(self, programs, serial=True, cycles=3000, keep=False, read_screen=False, serial_options="",
+                 serial_line=None):
         """programs: {DOS name: path}. read_screen: the session starts with GLYPHS.COM (one of
-        `programs`), whose characters teach the harness the font, so that screen() reads text."""
+        `programs`), whose characters teach the harness the font, so that screen() reads text.
+        serial_line: COM1's whole serial1= value, for a device of the test's own instead of the
+        harness's (then `device` is None)."""
         self.folder = tempfile.mkdtemp(prefix="nimbo-dosbox-")
         self.drive = os.path.join(self.folder, "c")
         os.makedirs(self.drive)
         for name, path in programs.items():
             shutil.copy(path, os.path.join(self.drive, name))
-        self.device = TestDevice() if serial else None
+        self.device = TestDevice() if serial and serial_line is None else None
+        self._serial_line = serial_line
         self._cycles = cycles
         self._serial_options = serial_options
         self._keep = keep or bool(os.environ.get("NIMBO_DOS_KEEP"))
@@ -257,8 +261,9 @@ class DosSession:
         self._batch.append("exit")
         with open(os.path.join(self.drive, "RUN.BAT"), "w", newline="\r\n") as f:
             f.write("\n".join(self._batch) + "\n")
-        serial = (f"nullmodem server:127.0.0.1 port:{self.device.port} transparent:1 {self._serial_options}"
-                  if self.device else "disabled")
+        serial = self._serial_line or (
+            f"nullmodem server:127.0.0.1 port:{self.device.port} transparent:1 {self._serial_options}"
+            if self.device else "disabled")
         config = os.path.join(self.folder, "dosbox.conf")
         with open(config, "w") as f:
             f.write(f"""[sdl]
