@@ -160,7 +160,8 @@ class Sixel(unittest.TestCase):
             try:
                 window = wait_until(lambda: desktop.window(title), what="the terminal")
                 wait_until(lambda: os.path.exists(size) and os.path.getsize(size) > 0, what="its size")
-                rows, columns, width, height = (int(n) for n in open(size).read().split())
+                with open(size) as probe:
+                    rows, columns, width, height = (int(n) for n in probe.read().split())
                 cell_width, cell_height = width // columns, height // rows
                 # 8n x 6n pixels, as large as fits above the last row.
                 steps = min(columns * cell_width // 8, (rows - 1) * cell_height // 6)
@@ -170,6 +171,10 @@ class Sixel(unittest.TestCase):
 
                 def keys(*names):
                     desktop.run("xdotool", "windowfocus", "--sync", window, "key", *names)
+                # Keys before the program has the terminal may be flushed: first its header (more
+                # white than the terminal's cursor).
+                wait_until(lambda: sum(map(sum, desktop.pixels(window))) > 1000, interval=0.2,
+                           what="the program's screen")
                 keys("F1")
                 # The terminal is asked what it can show before the first picture: a key pressed
                 # meanwhile could meet the answer. The screen goes black once it is drawn.
