@@ -8,7 +8,8 @@
 
 namespace vpc {
 
-std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason) {
+std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason,
+                                             std::function<void(bool)> onUnplugged) {
     reason.clear();
     if (setting == "none") return nullptr;
     if (setting == "demo") return std::make_unique<DemoDevice>();
@@ -16,18 +17,24 @@ std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::st
         return NetworkCable::Connect(setting.substr(4), NetworkCable::Protocol::Raw, reason);
     if (setting.rfind("rfc2217://", 0) == 0)
         return NetworkCable::Connect(setting.substr(10), NetworkCable::Protocol::ComPort, reason);
-    return TtyCable::Open(setting, reason);
+    std::unique_ptr<TtyCable> tty = TtyCable::Open(setting, reason);
+    if (tty) tty->OnUnplugged(std::move(onUnplugged));
+    return tty;
 }
 
-void PlugSerialCables(Machine& machine, const HostSettings& settings, std::ostream& errors) {
+void PlugSerialCables(Machine& machine, const HostSettings& settings, const CableNotice& notice) {
     for (int port = 1; port <= 4; ++port) {
         const std::string& setting = settings.serialCables[port - 1];
+        // Named as the variable the user wrote, after the program that reports it.
+        std::string about = std::string(program_invocation_short_name) + ": NIMBO_COM" +
+                            std::to_string(port) + "=" + setting + ": ";
         std::string reason;
-        std::unique_ptr<SerialCable> cable = MakeSerialCable(setting, reason);
+        std::unique_ptr<SerialCable> cable =
+            MakeSerialCable(setting, reason, [notice, port, about](bool unplugged) {
+                notice(port, unplugged ? about + "unplugged; waiting for it to come back" : "");
+            });
         if (!cable) {
-            if (!reason.empty())
-                errors << program_invocation_short_name << ": NIMBO_COM" << port << '=' << setting << ": cannot open: " << reason
-                       << std::endl;
+            if (!reason.empty()) notice(port, about + "cannot open: " + reason);
             machine.SetBiosComPort(port, 0);
             continue;
         }

@@ -3,7 +3,7 @@
 // server's raw socket), `rfc2217://HOST:PORT` (a serial server speaking the telnet COM-PORT-OPTION)
 // or the path of a tty.
 #pragma once
-#include <iostream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,12 +12,18 @@
 
 namespace vpc {
 
+// What the cabling has to tell the user about a port: a message, or an empty text once the last
+// one no longer holds.
+using CableNotice = std::function<void(int port, const std::string& message)>;
+
 // Null for `none`; null with `reason` set when a tty cannot be opened or a server not reached.
-std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason);
+// A tty tells `onUnplugged` when its device goes (true) and comes back (false).
+std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason,
+                                             std::function<void(bool)> onUnplugged = nullptr);
 
 // Adds a UART at the standard address for every port with something plugged in and lists it in
-// the BIOS table; a port whose tty cannot be opened is reported on `errors` and left absent.
-void PlugSerialCables(Machine& machine, const HostSettings& settings,
-                      std::ostream& errors = std::cerr);
+// the BIOS table; a port whose cable cannot be opened is left absent. Both that and a device that
+// goes and comes back are told to `notice`.
+void PlugSerialCables(Machine& machine, const HostSettings& settings, const CableNotice& notice);
 
 }  // namespace vpc

@@ -10,6 +10,7 @@
 #include "platform/vpc/interface/command_line.h"
 #include "platform/vpc/interface/host_options.h"
 #include "platform/vpc/terminal/keyboard.h"
+#include "platform/vpc/terminal/notices.h"
 #include "platform/vpc/terminal/signals.h"
 #include "platform/vpc/terminal/terminal_session.h"
 #include "platform/program.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     options.manualClock = false;
     vpc::Machine machine(options);
     vpc::MachineScope scope(machine);
-    vpc::PlugSerialCables(machine, settings);
+    vpc::PlugSerialCables(machine, settings, vpc::SetNotice);
     vpc::PlugPrinter(settings, vpc::SignalPending);
     vpc::InstallSignalHandling(machine);
     vpc::OpenTerminal(machine, settings);

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/common/text_screen.h"
 #include "platform/vpc/terminal/cp437.h"
+#include "platform/vpc/terminal/write_to_terminal.h"
 
 namespace vpc {
 namespace {
@@ -15,17 +15,6 @@ std::string line;
 int lineCharacters = 0;
 // The last line was ended by a CR: an LF straight after it belongs to the same line end.
 bool endedByCr = false;
-
-bool WriteOut(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
 
 void TakeBackLastCharacter() {
     while (!line.empty() && (static_cast<uint8_t>(line.back()) & 0xC0) == 0x80) {
@@ -67,7 +56,7 @@ bool WritePlainConsoleByte(uint8_t code) {
 }
 
 bool FlushPlainConsole() {
-    bool written = WriteOut(line);
+    bool written = WriteToTerminal(STDOUT_FILENO, line);
     line.clear();
     lineCharacters = 0;
     return written;

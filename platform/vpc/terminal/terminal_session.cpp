@@ -13,6 +13,7 @@
 #include "platform/hardware.h"
 #include "platform/vpc/terminal/cp437.h"
 #include "platform/vpc/terminal/keyboard.h"
+#include "platform/vpc/terminal/notices.h"
 #include "platform/vpc/terminal/plain_console.h"
 #include "platform/vpc/terminal/text_display.h"
 
@@ -116,9 +117,11 @@ void OpenTerminal(Machine& machine, const HostSettings& settings) {
     bool keysFromTerminal = isatty(STDIN_FILENO) == 1;
     if (OpenScreen()) {
         session.screenShown = true;
+        ShowNoticesOnScreen();
         session.display = std::make_unique<TextDisplay>(machine, STDOUT_FILENO, settings.TerminalLookup());
     } else {
         session.plainOutput = true;
+        WriteNoticesToStandardError();
         keysFromTerminal = keysFromTerminal && OpenKeys();
     }
     TextDisplay* display = session.display.get();
@@ -131,7 +134,10 @@ void OpenTerminal(Machine& machine, const HostSettings& settings) {
 }
 
 void CloseTerminal() {
-    if (session.machine == nullptr) return;
+    if (session.machine == nullptr) {
+        WriteNoticesToStandardError();
+        return;
+    }
     Machine& machine = *session.machine;
     session.machine = nullptr;
     SetCurrentKeyboard(nullptr);
@@ -152,6 +158,8 @@ void CloseTerminal() {
     }
     if (session.inputModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &session.inputModes);
     if (session.plainOutput) FlushPlainConsole();
+    // Below the last screen, where they stay readable.
+    WriteNoticesToStandardError();
     session.screenShown = false;
     session.plainOutput = false;
 }

@@ -10,8 +10,10 @@
 #include "platform/hardware.h"
 #include "platform/vpc/terminal/cp437.h"
 #include "platform/vpc/terminal/keyboard.h"
+#include "platform/vpc/terminal/notices.h"
 #include "platform/vpc/terminal/screen_view.h"
 #include "platform/vpc/terminal/text_colors.h"
+#include "platform/vpc/terminal/write_to_terminal.h"
 
 namespace vpc {
 namespace {
@@ -56,7 +58,8 @@ TextDisplay::Shown TextDisplay::Current() const {
 
 bool TextDisplay::Changed(const Shown& now) const {
     return redrawAll_ || now.mode != shown_.mode || now.generation != shown_.generation ||
-           (now.mode != VideoModeGraphics && now.cursor != shown_.cursor);
+           (now.mode != VideoModeGraphics && now.cursor != shown_.cursor) ||
+           NoticesGeneration() != shownNotices_;
 }
 
 // A new mode is shown at once; other changes wait for the throttle.
@@ -97,7 +100,9 @@ void TextDisplay::Update() {
         DrawText();
         nextDraw_ = time + kTextInterval;
     }
+    if (NoticesGeneration() != shownNotices_) ShowNoticeInTitle();
     shown_ = now;
+    shownNotices_ = NoticesGeneration();
     redrawAll_ = false;
 }
 
@@ -114,6 +119,7 @@ void TextDisplay::DrawText() {
     textCells_.Draw(memory + kTextMemoryAddress, view);
     int shownRow = cursorRow - view.firstRow, shownColumn = cursorColumn - view.firstColumn;
     DrawViewNotice(view, shownRow);
+    DrawNoticeRow();
     bool cursorShown = shownRow >= 0 && shownRow < view.rows && shownColumn >= 0 &&
                        shownColumn < view.columns;
     curs_set(cursorShown ? 1 : 0);
@@ -121,6 +127,40 @@ void TextDisplay::DrawText() {
         move(shownRow, shownColumn);
     }
     refresh();
+}
+
+// A row of its own below the 25 of the PC's screen, or none.
+bool TextDisplay::NoticeRow() const { return LINES > TextRows && !NoticeLine().empty(); }
+
+void TextDisplay::DrawNoticeRow() {
+    if (LINES <= TextRows) return;
+    move(TextRows, 0);
+    clrtoeol();
+    if (!NoticeRow()) return;
+    attron(A_REVERSE);
+    mvaddnstr(TextRows, 0, NoticeLine().c_str(), COLS);
+    attroff(A_REVERSE);
+}
+
+// Beside a picture, which the terminal is written for directly, not through ncurses.
+void TextDisplay::WriteNoticeRow() {
+    if (!NoticeRow()) return;
+    std::string line = NoticeLine();
+    // Short of the last column, so that the terminal does not scroll.
+    line.resize(static_cast<size_t>(std::max(COLS - 1, 0)), ' ');
+    std::string out = "\x1b[" + std::to_string(LINES) + ";1H\x1b[7m" + line + "\x1b[0m";
+    WriteToTerminal(terminalFd_, out);
+}
+
+// The terminal keeps the title it had on its title stack, where one has it, until the notices end.
+void TextDisplay::ShowNoticeInTitle() {
+    std::string notice = NoticeLine();
+    std::string out;
+    if (!notice.empty() && !titleSaved_) out += "\x1b[22;2t";
+    out += "\x1b]2;" + notice + "\x07";
+    if (notice.empty() && titleSaved_) out += "\x1b[23;2t";
+    titleSaved_ = !notice.empty();
+    WriteToTerminal(terminalFd_, out);
 }
 
 // At the top right, out of the cursor's way.
@@ -153,7 +193,8 @@ bool TextDisplay::DrawPicture(Nanos time) {
         text[i] = TextCell{cells[2 * i], cells[2 * i + 1]};
     }
     const uint8_t* picture = machine_.Memory() + kVgaMemoryAddress;
-    PictureChange change = picture_->Pending(picture, text, COLS, LINES);
+    int rows = NoticeRow() ? LINES - 1 : LINES;
+    PictureChange change = picture_->Pending(picture, text, COLS, rows);
     // What the user asked for (the picture itself, a new size) is drawn at once.
     bool asked = entering || redrawAll_;
     Nanos wholeDue =
@@ -163,7 +204,8 @@ bool TextDisplay::DrawPicture(Nanos time) {
         return false;
     }
     if (change != PictureChange::None) {
-        picture_->Draw(picture, text, COLS, LINES);
+        picture_->Draw(picture, text, COLS, rows);
+        WriteNoticeRow();
     }
     if (change == PictureChange::Whole) {
         lastWholePicture_ = time;
@@ -177,6 +219,8 @@ void TextDisplay::Leave() {
     if (shown_.mode == VideoModeGraphics && picture_) {
         picture_->Leave();
     }
+    if (titleSaved_) WriteToTerminal(terminalFd_, "\x1b]2;\x07\x1b[23;2t");
+    titleSaved_ = false;
 }
 
 }  // namespace vpc

@@ -42,6 +42,11 @@ private:
     // False when the picture is left for later.
     bool DrawPicture(Nanos time);
     void DrawViewNotice(const ScreenView& view, int cursorRow);
+    // The host's notices: below the PC's screen where the terminal has room, and in the title.
+    bool NoticeRow() const;
+    void DrawNoticeRow();
+    void WriteNoticeRow();
+    void ShowNoticeInTitle();
 
     Machine& machine_;
     int terminalFd_;
@@ -49,6 +54,8 @@ private:
     std::unique_ptr<PictureView> picture_;
     CursesTextCells textCells_;
     Shown shown_{0xFF, 0, 0};
+    uint64_t shownNotices_ = 0;
+    bool titleSaved_ = false;
     bool redrawAll_ = true;
     Nanos nextDraw_ = 0;
     Nanos lastWholePicture_ = 0;

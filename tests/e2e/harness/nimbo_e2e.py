@@ -55,6 +55,10 @@ class SerialDevice:
     def __init__(self, folder, name):
         self.port = os.path.join(folder, f"{name}-port")
         self._device_path = os.path.join(folder, f"{name}-device")
+        self._received = bytearray()
+        self._start()
+
+    def _start(self):
         self._socat = subprocess.Popen(
             ["socat", f"pty,raw,echo=0,link={self.port}", f"pty,raw,echo=0,link={self._device_path}"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -63,7 +67,15 @@ class SerialDevice:
         # Held open so that socat does not see a hang-up when the program closes its end.
         self._port_keeper = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         self._device = os.open(self._device_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        self._received = bytearray()
+
+    def unplug(self):
+        """The cable pulled: socat ends, the program's end hangs up and its path goes."""
+        self.close()
+        wait_until(lambda: not os.path.lexists(self.port), timeout=5, what="the port's path to go")
+
+    def replug(self):
+        """A new device under the same path."""
+        self._start()
 
     def write(self, data):
         view = memoryview(bytes(data))
@@ -184,6 +196,10 @@ class Terminal:
 
     def type_text(self, text):
         self._tmux("send-keys", "-t", "main", "-l", text)
+
+    def title(self):
+        """The title the program gave its terminal."""
+        return self._tmux("display-message", "-p", "-t", "main", "#{pane_title}").stdout.strip()
 
     def send_bytes(self, data):
         """Raw bytes as the terminal would send them, e.g. another terminal's key sequence."""

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -55,11 +54,21 @@ unsigned TtySpeed(int fd) {
     return t.c_ospeed;
 }
 
+// What the cabling told the user, one "port: message" line each.
+struct Told {
+    std::string text;
+    CableNotice Notice() {
+        return [this](int port, const std::string& message) {
+            text += std::to_string(port) + ": " + message + "\n";
+        };
+    }
+};
+
 TEST(PlugSerialCables, UnsetMeansTheDemoDeviceOnCom1Only) {
     Machine machine;
-    std::ostringstream errors;
-    PlugSerialCables(machine, ReadHostSettings(From({})), errors);
-    EXPECT_EQ(errors.str(), "");
+    Told told;
+    PlugSerialCables(machine, ReadHostSettings(From({})), told.Notice());
+    EXPECT_EQ(told.text, "");
     EXPECT_EQ(BiosComPort(machine, 1), 0x3F8);
     EXPECT_NE(machine.UartAt(0x3F8), nullptr);
     for (int port = 2; port <= 4; ++port) {
@@ -82,17 +91,17 @@ TEST(PlugSerialCables, EachPortGetsWhatItsVariableNames) {
     PtyPair pair;
     ASSERT_TRUE(pair.Ready());
     Machine machine;
-    std::ostringstream errors;
+    Told told;
     PlugSerialCables(machine,
                      ReadHostSettings(From({{"NIMBO_COM1", "none"},
                                             {"NIMBO_COM2", pair.A()},
                                             {"NIMBO_COM3", "/nonexistent/ttyUSB9"},
                                             {"NIMBO_COM4", "demo"}})),
-                     errors);
+                     told.Notice());
     // Named after the program that reports it (here the test itself).
-    EXPECT_EQ(errors.str(), std::string(program_invocation_short_name) +
-                                ": NIMBO_COM3=/nonexistent/ttyUSB9: cannot open: No such file or "
-                                "directory\n");
+    EXPECT_EQ(told.text, "3: " + std::string(program_invocation_short_name) +
+                             ": NIMBO_COM3=/nonexistent/ttyUSB9: cannot open: No such file or "
+                             "directory\n");
     const uint16_t expected[] = {0, 0x2F8, 0, 0x2E8};
     for (int port = 1; port <= 4; ++port) {
         EXPECT_EQ(BiosComPort(machine, port), expected[port - 1]) << port;
@@ -136,16 +145,16 @@ private:
 TEST(PlugSerialCables, NetworkValuesConnectToTheirServers) {
     Listener raw, comPort;
     Machine machine;
-    std::ostringstream errors;
+    Told told;
     PlugSerialCables(machine,
                      ReadHostSettings(From({{"NIMBO_COM1", "tcp:" + raw.Address()},
                                             {"NIMBO_COM2", "rfc2217://" + comPort.Address()},
                                             {"NIMBO_COM3", "tcp:127.0.0.1:1"},
                                             {"NIMBO_COM4", "rfc2217://nowhere"}})),
-                     errors);
-    EXPECT_EQ(errors.str(),
-              std::string(program_invocation_short_name) +
-                  ": NIMBO_COM3=tcp:127.0.0.1:1: cannot open: Connection refused\n" +
+                     told.Notice());
+    EXPECT_EQ(told.text,
+              "3: " + std::string(program_invocation_short_name) +
+                  ": NIMBO_COM3=tcp:127.0.0.1:1: cannot open: Connection refused\n4: " +
                   program_invocation_short_name +
                   ": NIMBO_COM4=rfc2217://nowhere: cannot open: not HOST:PORT\n");
     const uint16_t expected[] = {0x3F8, 0x2F8, 0, 0};
@@ -163,9 +172,9 @@ TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
     RawFd far(pair.B());
     const unsigned speedBefore = TtySpeed(probe.get());
     Machine machine;
-    std::ostringstream errors;
-    PlugSerialCables(machine, ReadHostSettings(From({{"NIMBO_COM1", pair.A()}})), errors);
-    ASSERT_EQ(errors.str(), "");
+    Told told;
+    PlugSerialCables(machine, ReadHostSettings(From({{"NIMBO_COM1", pair.A()}})), told.Notice());
+    ASSERT_EQ(told.text, "");
     const uint16_t base = Com1Base;
     Program(machine, base, 90, 0x03, UartMcrDtr | UartMcrRts);  // 1280 baud, 8N1
     EXPECT_EQ(TtySpeed(probe.get()), 1280u);
@@ -202,6 +211,36 @@ TEST(PlugSerialCables, TtyCarriesCharactersAtTheProgrammedRate) {
 
     machine.Shutdown();
     EXPECT_EQ(TtySpeed(probe.get()), speedBefore);
+}
+
+// The UART sees a device that goes as a PC would, its modem lines dropping, and the user is told
+// until it is back.
+TEST(PlugSerialCables, AnUnpluggedDeviceDropsItsLinesAndIsToldUntilItIsBack) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    Machine machine;
+    Told told;
+    PlugSerialCables(machine, ReadHostSettings(From({{"NIMBO_COM1", pair.A()}})), told.Notice());
+    const uint16_t base = Com1Base;
+    Program(machine, base, 90, 0x03, UartMcrDtr | UartMcrRts);
+    machine.AdvanceTime(kMillisecond);
+    machine.PortRead(base + UartMsr);
+    const uint8_t ready = UartMsrCts | UartMsrDsr | UartMsrDcd;
+    const uint8_t dropped = UartMsrDeltaCts | UartMsrDeltaDsr | UartMsrDeltaDcd;
+
+    pair.Unplug();
+    machine.AdvanceTime(kMillisecond);
+    EXPECT_EQ(machine.PortRead(base + UartMsr), dropped);
+    const std::string about = "1: " + std::string(program_invocation_short_name) +
+                              ": NIMBO_COM1=" + pair.A() + ": ";
+    EXPECT_EQ(told.text, about + "unplugged; waiting for it to come back\n");
+
+    ASSERT_TRUE(pair.Replug());
+    RawFd probe(pair.A());
+    machine.AdvanceTime(TtyCable::kReplugInterval);
+    EXPECT_EQ(machine.PortRead(base + UartMsr), ready | dropped);
+    EXPECT_EQ(told.text, about + "unplugged; waiting for it to come back\n1: \n");
+    EXPECT_EQ(TtySpeed(probe.get()), 1280u);
 }
 
 }  // namespace

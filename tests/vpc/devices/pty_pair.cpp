@@ -25,6 +25,10 @@ PtyPair::PtyPair() {
     dir_ = pattern;
     a_ = dir_ + "/a";
     b_ = dir_ + "/b";
+    ready_ = Start();
+}
+
+bool PtyPair::Start() {
     std::string left = "pty,raw,echo=0,link=" + a_;
     std::string right = "pty,raw,echo=0,link=" + b_;
     socat_ = fork();
@@ -38,20 +42,28 @@ PtyPair::PtyPair() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         struct stat info;
-        if (stat(a_.c_str(), &info) == 0 && stat(b_.c_str(), &info) == 0) {
-            ready_ = true;
-            return;
-        }
+        if (stat(a_.c_str(), &info) == 0 && stat(b_.c_str(), &info) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ADD_FAILURE() << "socat did not create " << a_ << " and " << b_;
+    return false;
+}
+
+void PtyPair::Unplug() {
+    if (socat_ <= 0) return;
+    kill(socat_, SIGTERM);
+    waitpid(socat_, nullptr, 0);
+    socat_ = -1;
+}
+
+bool PtyPair::Replug() {
+    Unplug();
+    ready_ = Start();
+    return ready_;
 }
 
 PtyPair::~PtyPair() {
-    if (socat_ > 0) {
-        kill(socat_, SIGTERM);
-        waitpid(socat_, nullptr, 0);
-    }
+    Unplug();
     std::error_code ignored;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }

@@ -16,7 +16,14 @@ public:
     const std::string& B() const { return b_; }
     bool Ready() const { return ready_; }
 
+    // The cable pulled: socat ends, both ptys hang up and their paths go.
+    void Unplug();
+    // A new pair under the same paths, as a device plugged in again.
+    bool Replug();
+
 private:
+    bool Start();
+
     std::string dir_, a_, b_;
     pid_t socat_ = -1;
     bool ready_ = false;

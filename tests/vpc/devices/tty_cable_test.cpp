@@ -153,6 +153,55 @@ TEST(TtyCable, PtyWithoutModemLinesIsAReadyPeer) {
     EXPECT_FALSE(inputs.ri);
 }
 
+// Pulled out and put back: what was read before is still delivered, the UART sees the modem
+// lines drop, nothing polls the dead descriptor, and the device that comes back under the path
+// gets the line the UART programmed last.
+TEST(TtyCable, AHungUpDeviceIsUnpluggedUntilItComesBackUnderItsPath) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    std::vector<bool> reports;
+    cable->OnUnplugged([&reports](bool unplugged) { reports.push_back(unplugged); });
+    cable->LineChanged(Line(90, 8, 'N', 1));
+    Nanos now = 0;
+    {
+        RawFd far(pair.B());
+        far.Write("before");
+        EXPECT_EQ(ReceiveAll(*cable, 2, now), "be");
+    }
+    pair.Unplug();
+    cable->Woken();  // as the machine's poll reports the hang-up
+    EXPECT_EQ(ReceiveAll(*cable, 4, now), "fore");
+    EXPECT_TRUE(cable->Unplugged());
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    ModemInputs inputs = cable->Inputs(now);
+    EXPECT_FALSE(inputs.cts || inputs.dsr || inputs.dcd);
+    EXPECT_EQ(cable->WakeDescriptor(), -1);
+    const Nanos lookAgain = cable->NextEvent(now);
+    EXPECT_GT(lookAgain, now);
+    EXPECT_LE(lookAgain, now + TtyCable::kReplugInterval);
+    cable->Transmit('x', now);  // to nobody
+
+    ASSERT_TRUE(pair.Replug());
+    RawFd probe(pair.A());
+    uint8_t byte;
+    EXPECT_FALSE(cable->Receive(lookAgain - 1, byte));
+    EXPECT_TRUE(cable->Unplugged()) << "looked before its time";
+    now = lookAgain;
+    EXPECT_FALSE(cable->Receive(now, byte));
+    EXPECT_FALSE(cable->Unplugged());
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(KernelSettings(probe.get()).c_ospeed, 1280u);
+    EXPECT_TRUE(cable->Inputs(now).dcd);
+    EXPECT_EQ(cable->NextEvent(now), kNever);
+    RawFd far(pair.B());
+    far.Write("after");
+    EXPECT_EQ(ReceiveAll(*cable, 5, now), "after");
+    cable->Transmit('y', now);
+    EXPECT_EQ(far.ReadFor(200), "y");
+}
+
 bool Exclusive(int fd) {
     int exclusive = 0;
     EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);

@@ -5,6 +5,7 @@
 #include "image/bilevel_image.h"
 #include "platform/pc/screens.h"
 #include "platform/vpc/terminal/picture/text_overlay.h"
+#include "platform/vpc/terminal/write_to_terminal.h"
 
 namespace vpc {
 namespace {

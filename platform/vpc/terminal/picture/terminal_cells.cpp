@@ -1,9 +1,6 @@
 #include "platform/vpc/terminal/picture/terminal_cells.h"
 
-#include <poll.h>
-#include <unistd.h>
 
-#include <cerrno>
 
 #include "platform/vpc/terminal/cp437.h"
 
@@ -43,23 +40,6 @@ void AppendCells(const TerminalCell* wanted, TerminalCell* shown, int columns, i
         }
     }
     if (wrote) *out += "\x1b[0m";
-}
-
-void WriteToTerminal(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t count = write(fd, data.data() + done, data.size() - done);
-        if (count > 0) {
-            done += static_cast<size_t>(count);
-        } else if (count < 0 && errno == EAGAIN) {
-            pollfd waiting = {fd, POLLOUT, 0};
-            poll(&waiting, 1, 100);
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // nothing to show it on
-        }
-    }
 }
 
 }  // namespace vpc

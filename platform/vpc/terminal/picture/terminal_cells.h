@@ -23,8 +23,4 @@ struct TerminalCell {
 void AppendCells(const TerminalCell* wanted, TerminalCell* shown, int columns, int rows,
                  std::string* out);
 
-// Writes all of `data` to the terminal on `fd`, waiting where it is slow; gives up when the
-// terminal is gone.
-void WriteToTerminal(int fd, const std::string& data);
-
 }  // namespace vpc
