@@ -138,6 +138,49 @@ static void FinishCreation() {
     RecordFailure(code);
 }
 
+// What DOS itself would cut or refuse: a name longer than a name record holds, a part of more than
+// eight characters or an extension of more than three (DOS would cut them and use another file),
+// and the characters DOS names cannot have.
+static bool IsForbiddenInName(char c) {
+    static const char Forbidden[] = " \"*+,;<=>?[]|";
+    if (static_cast<uint8_t>(c) < 32) return true;
+    for (const char* f = Forbidden; *f != 0; ++f) {
+        if (*f == c) return true;
+    }
+    return false;
+}
+
+// One part of a path, between separators: at most 8 characters, then a dot and at most 3.
+static bool PartFits(uint8_t length, uint8_t extension, uint8_t dots) {
+    if (dots == length) return true;  // "", "." and ".." stand for folders
+    return dots <= 1 && length - extension - dots <= 8 && extension <= 3;
+}
+
+const char* FileNameProblem(const ShortString& name) {
+    if (name.length > LongestName) return "DOS takes names of at most 79 characters";
+    uint8_t partLength = 0, extensionLength = 0, dots = 0;
+    for (uint16_t i = 0; i <= name.length; ++i) {
+        char c = i < name.length ? name.text[i] : '\\';
+        if (c == '\\' || c == '/' || (c == ':' && i == 1)) {
+            if (!PartFits(partLength, extensionLength, dots)) {
+                return "DOS names have at most 8 characters, a dot and 3 more";
+            }
+            partLength = extensionLength = dots = 0;
+        } else if (IsForbiddenInName(c) || c == ':') {
+            return "DOS names have no blanks and none of \" * + , ; < = > ? [ ] | :";
+        } else {
+            ++partLength;
+            if (c == '.') {
+                ++dots;
+                extensionLength = 0;
+            } else if (dots > 0) {
+                ++extensionLength;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void BindFileName(FileRecord& file, const ShortString& name) {
     file.handle = ClosedHandle;
     file.recordSize = 1;

@@ -19,6 +19,7 @@ HostSettings ReadHostSettings(const EnvironmentLookup& lookup) {
     // Absolute only, so that lp can never take a page's name for an option.
     const char* temporary = lookup("TMPDIR");
     if (temporary != nullptr && temporary[0] == '/') settings.temporaryFolder = temporary;
+    if (const char* home = lookup("HOME")) settings.homeFolder = home;
     for (const char* name : {"NIMBO_PICTURE", "TERM", "TERM_PROGRAM", "TMUX", "KITTY_WINDOW_ID",
                              "DISPLAY", "WAYLAND_DISPLAY"}) {
         if (const char* value = lookup(name)) settings.terminalEnvironment[name] = value;

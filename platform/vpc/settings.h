@@ -6,6 +6,7 @@
 //                           what the user's terminal can show, and whether a desktop is there
 //                           for a window (see terminal/picture/picture_mode.h)
 //   TMPDIR                  where pages wait for the spooler
+//   HOME                    the folder a file name's leading "~/" stands for
 #pragma once
 #include <array>
 #include <functional>
@@ -22,6 +23,7 @@ struct HostSettings {
     std::array<std::string, 4> serialCables{"demo", "none", "none", "none"};
     std::string printerCable;  // empty when unset
     std::string temporaryFolder = "/tmp";
+    std::string homeFolder;  // empty when unset
     // The terminal's own variables, as they were at start.
     std::map<std::string, std::string> terminalEnvironment;
 

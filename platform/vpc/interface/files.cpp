@@ -16,21 +16,18 @@
 #include "platform/far_memory.h"
 #include "platform/vpc/file_replacement.h"
 #include "platform/vpc/interface/dos_errors.h"
+#include "platform/vpc/interface/file_names.h"
 #include "platform/runtime.h"
 
 namespace {
-
-const uint8_t kLongestName = 79;
 
 // An earlier failure not yet checked stops every further operation.
 bool Blocked() { return PendingIoError != 0; }
 
 void Fail(uint16_t error) { PendingIoError = error; }
 
-// The name ends at the first NUL, as DOS reads it.
 std::string PathOf(const FileRecord& file) {
-    std::string path(file.name.text, file.name.length);
-    return path.substr(0, path.find('\0'));
+    return vpc::HostPathOf(file.name.text, file.name.length);
 }
 
 bool IsStandardHandle(int handle) { return handle >= 0 && handle <= STDERR_FILENO; }
@@ -118,7 +115,7 @@ uint32_t TransferBytes(const FileRecord& file, uint16_t count) {
 void BindFileName(FileRecord& file, const ShortString& name) {
     file.handle = -1;
     file.recordSize = 0;
-    file.name.length = name.length > kLongestName ? kLongestName : name.length;
+    file.name.length = name.length;
     for (uint8_t i = 0; i < file.name.length; ++i) {
         file.name.text[i] = name.text[i];
     }

@@ -8,6 +8,7 @@
 #include "platform/vpc/printer/print_destination.h"
 #include "platform/vpc/settings.h"
 #include "platform/vpc/interface/command_line.h"
+#include "platform/vpc/interface/file_names.h"
 #include "platform/vpc/interface/host_options.h"
 #include "platform/vpc/terminal/keyboard.h"
 #include "platform/vpc/terminal/notices.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     vpc::MachineScope scope(machine);
     vpc::PlugSerialCables(machine, settings, vpc::SetNotice);
     vpc::PlugPrinter(settings, vpc::SignalPending);
+    vpc::UseHomeFolder(settings.homeFolder);
     vpc::InstallSignalHandling(machine);
     vpc::OpenTerminal(machine, settings);
     // ncurses reports a new size as a key.

@@ -75,6 +75,21 @@ static void CheckReplacement(FarPointer buffer) {
     WriteReportLine("SAVE-IN-MISSING-FOLDER-3", SaveError("NODIR\\X.FAX", first, 4) == 3);
 }
 
+// DOS would cut a long name to another file's: such names are refused instead.
+static void CheckNames() {
+    const char* const refused[] = {"LONGFILENAME.FAX", "PIC.FAXX", "A B.FAX", "A?.FAX", "X.Y.Z",
+                                   "C:\\TOOLONGDIR\\A.FAX"};
+    const char* const taken[] = {"PIC.FAX", "C:\\PICS\\CHART.FAX", "..\\CHART", "A/B/C.D",
+                                 "12345678.123"};
+    bool right = true;
+    for (const char* name : refused) right = right && FileNameProblem(Text(name)) != nullptr;
+    for (const char* name : taken) right = right && FileNameProblem(Text(name)) == nullptr;
+    ShortString longest = Text("");
+    while (longest.length < 80) longest.text[longest.length++] = 'A';
+    right = right && FileNameProblem(longest) != nullptr;
+    WriteReportLine("NAMES-DOS-WOULD-CUT-REFUSED", right);
+}
+
 static void CheckFiles() {
     WriteReportLine("FILE-NOT-FOUND-2", OpenError("MISSING.FAX") == 2);
     WriteReportLine("PATH-NOT-FOUND-3", OpenError("NODIR\\X.FAX") == 3);
@@ -105,6 +120,7 @@ static void CheckFiles() {
     WriteReportLine("FIRST-ERROR-KEPT", TakeIoError() == 2);
 
     CheckReplacement(buffer);
+    CheckNames();
 
     FileRecord output;
     BindFileName(output, Text(""));

@@ -11,6 +11,7 @@
 #include "platform/far_memory.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/vpc/interface/file_names.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/platform_fixture.h"
@@ -268,15 +269,45 @@ TEST_F(FilesTest, AnEmptyNameStandsForStandardOutputAndInput) {
     EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
 }
 
-TEST_F(FilesTest, NamesAreCutTo79Characters) {
-    std::string prefix = PathOf("");
-    std::string name = prefix + std::string(79 - prefix.size(), 'n');
-    FileRecord file = Bound(name + "-beyond");
-    EXPECT_EQ(file.name.length, 79);
-    CreateBinaryFile(file, 1);
-    CloseBinaryFile(file);
+// The PC's characters (code page 437, as the keyboard gives them) are UTF-8 on disk, the whole
+// name is used however long, and a leading "~/" is the home folder.
+TEST_F(FilesTest, NamesAreTakenWholeAsTypedWithTheirCharactersInUtf8) {
+    std::string longName = std::string(120, 'n') + ".fax";
+    const struct {
+        std::string typed;  // the PC's bytes
+        std::string onDisk;
+    } cases[] = {
+        {"\x82t\x82.fax", "\xC3\xA9t\xC3\xA9.fax"},                        // été
+        {"\xE0\xE1\x81 \xB0.fax", "\xCE\xB1\xC3\x9F\xC3\xBC \xE2\x96\x91.fax"},  // αßü ░
+        {longName, longName},
+    };
+    for (const auto& c : cases) {
+        Fill(c.typed);
+        FileRecord file = Bound(PathOf(c.typed));
+        EXPECT_EQ(FileNameProblem(Text(PathOf(c.typed))), nullptr);
+        CreateBinaryFile(file, 1);
+        WriteRecords(file, buffer, 4);
+        CloseBinaryFile(file);
+        EXPECT_EQ(TakeIoError(), 0) << c.onDisk;
+        EXPECT_EQ(ReadFile(PathOf(c.onDisk)).size(), 4u) << c.onDisk;
+    }
+
+    UseHomeFolder(PathOf("home"));
+    mkdir(PathOf("home").c_str(), 0755);
+    FileRecord home = Bound("~/chart.fax");
+    CreateBinaryFile(home, 1);
+    CloseBinaryFile(home);
     EXPECT_EQ(TakeIoError(), 0);
-    EXPECT_EQ(access(name.c_str(), F_OK), 0);
+    EXPECT_EQ(access(PathOf("home/chart.fax").c_str(), F_OK), 0);
+    UseHomeFolder("");
+    EXPECT_NE(FileNameProblem(Text("~/chart.fax")), nullptr) << "no HOME: no home folder";
+}
+
+// One part of a path is at most 255 bytes on Linux: 100 box characters are 300 in UTF-8.
+TEST_F(FilesTest, ANameTheHostCannotTakeIsRefusedNotCut) {
+    EXPECT_NE(FileNameProblem(Text(std::string(100, '\xB0') + ".fax")), nullptr);
+    EXPECT_EQ(FileNameProblem(Text(std::string(80, '\xB0') + ".fax")), nullptr);
+    EXPECT_NE(FileNameProblem(Text(std::string(90, '\xB0') + "/chart.fax")), nullptr);
 }
 
 TEST_F(FilesTest, APendingErrorStopsEveryFileOperation) {
