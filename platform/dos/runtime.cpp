@@ -60,6 +60,8 @@ static void EndProgram() {
     DosRestoreVectors();
 }
 
+extern "C" void DosEndAfterDosTerminated() { EndProgram(); }
+
 void TerminateProgram(uint8_t code) {
     EndProgram();
     ExitToDos(code);

@@ -355,6 +355,21 @@ class DriverEnding(unittest.TestCase):
             self.assertEqual(dos.exit_code("BREAK"), 255)
             self.assertEqual(dos.text_lines("BREAK.OUT")[-1], "^C")
 
+    def test_vector_mask_and_uart_put_back_when_dos_ends_the_program_itself(self):
+        # ABORTKEY.COM's F12 ends NIMBO.COM through DOS, as a critical error answered "abort"
+        # or a Ctrl-C that DOS acts on would: only the terminate address can put things back.
+        with DosSession(programs("NIMBO.COM", "IRQSTATE.COM", "GLYPHS.COM", "ABORTKEY.COM"), read_screen=True) as dos:
+            dos.run("IRQSTATE.COM > BEFORE.TXT")
+            dos.run("ABORTKEY.COM")
+            dos.run("NIMBO.COM", code="ABORTED")
+            dos.run("IRQSTATE.COM > AFTER.TXT")
+            dos.start()
+            dos.wait_for_text(INSTRUCTIONS)
+            dos.keys("F12")
+            dos.wait_exit()
+            self.assertEqual(dos.exit_code("ABORTED"), 7)
+            self.assertEqual(dos.text_lines("AFTER.TXT"), dos.text_lines("BEFORE.TXT"))
+
 
 if __name__ == "__main__":
     PROGRAM_DIR, PROBE_DIR, group = sys.argv[1:4]
