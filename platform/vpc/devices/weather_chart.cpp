@@ -71,7 +71,6 @@ const PressureCentre kCentres[] = {
     {{16, 52, 9, 7, 15}, 'H'},
     {{6, 66, 5, 4, -11}, 'L'},
 };
-constexpr int kCentreCount = sizeof kCentres / sizeof *kCentres;
 
 double Pressure(double x, double y) {
     double longitude = LongitudeAt(x), latitude = LatitudeAt(y);
