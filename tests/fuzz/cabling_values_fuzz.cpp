@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,12 +16,9 @@
 #include "platform/vpc/devices/cabling.h"
 #include "platform/vpc/printer/print_destination.h"
 #include "platform/vpc/settings.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 std::map<std::string, std::string> Environment(const uint8_t* data, size_t size) {
     std::map<std::string, std::string> environment;

@@ -3,9 +3,9 @@
 // Whatever it hears, a character the device announces as due is there to take (else the
 // machine would wake for nothing, for ever), and its clock never runs backwards.
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/vpc/devices/demo_device.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ constexpr uint8_t kToggleDtr = 0xFF;
 constexpr uint8_t kWait = 0xFE;
 // What the receiver takes after each byte, at most: enough for the longest answer.
 constexpr int kTakenPerStep = 1024;
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 vpc::LineSettings SettingsFrom(const uint8_t* data) {
     vpc::LineSettings settings;

@@ -10,14 +10,11 @@
 #include "image/bilevel_image.h"
 #include "platform/pc/screens.h"
 #include "tools/nimbo-convert/pbm.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
 using vpc::BilevelImage;
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 std::vector<uint8_t> AsPng(const BilevelImage& image) {
     char* buffer = nullptr;
