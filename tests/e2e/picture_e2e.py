@@ -32,14 +32,22 @@ def check(condition, message):
         raise HarnessError(message)
 
 
-def receive(term, device):
+def start_reception(term):
     term.send_keys("F1")
     term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
     time.sleep(0.5)
-    device.write(STREAM)
+
+
+def stream(device, data):
+    device.write(data)
     wait_until(lambda: device.unread_by_program() == 0, what="the stream to be taken")
     # The cable may still hold a few bytes; give them time to reach the picture.
-    time.sleep(2 * len(STREAM) / BYTES_PER_SECOND + 1.0)
+    time.sleep(2 * len(data) / BYTES_PER_SECOND + 1.0)
+
+
+def receive(term, device):
+    start_reception(term)
+    stream(device, STREAM)
     device.clear()
     term.send_keys("x")
     term.wait_for_text("Fax Reception Finished.")

@@ -10,15 +10,14 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from picture_e2e import expected_picture, save, start_reception, stream  # noqa: E402
 
 PROGRAM = None
 NOTHING_ELSE = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
 UNPLUGGED = "unplugged; waiting for it to come back"
-PICTURE_SIZE = 38400
 # Rows of bytes that differ from their neighbours, none black.
 FIRST = bytes((k * 7 + 1) % 255 + 1 for k in range(800))
 SECOND = bytes((k * 11 + 3) % 253 + 2 for k in range(800))
-BYTES_PER_SECOND = 3840  # 32767 baud gives divisor 3
 
 
 # Wide enough for a notice with a temporary folder's path in it.
@@ -90,37 +89,25 @@ class Picture(unittest.TestCase):
         with Workspace() as ws:
             device = ws.serial_device()
             term = start(ws, device, ["1", "32767"])
-            term.send_keys("F1")
-            term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
-            time.sleep(0.5)
-            device.write(FIRST)
-            wait_until(lambda: device.unread_by_program() == 0, what="the first part to be taken")
-            time.sleep(2 * len(FIRST) / BYTES_PER_SECOND + 0.5)
+            start_reception(term)
+            stream(device, FIRST)
 
             device.unplug()
             wait_until(lambda: UNPLUGGED in term.title(), what="the notice in the title")
             device.replug()
             wait_until(lambda: UNPLUGGED not in term.title(), timeout=2, what="the device back")
-            device.write(SECOND)
-            wait_until(lambda: device.unread_by_program() == 0, what="the second part to be taken")
-            time.sleep(2 * len(SECOND) / BYTES_PER_SECOND + 0.5)
+            stream(device, SECOND)
             device.clear()
             term.send_keys("x")
             term.wait_for_text("Fax Reception Finished.")
             device.expect(b"\x03")
 
             saved = os.path.join(ws.folder, "received.fax")
-            term.send_keys("s")
-            term.wait_for_text("Filename to save fax as:")
-            term.type_text(saved)
-            term.send_keys("Enter")
-            term.wait_for_text("38k FAX file saved.")
+            save(term, saved)
             with open(saved, "rb") as handle:
                 picture = handle.read()
-            # The first byte lands at row 0, column 1.
-            expected = bytearray(PICTURE_SIZE)
-            expected[1:1 + len(FIRST) + len(SECOND)] = FIRST + SECOND
-            self.assertTrue(picture == bytes(expected), "the picture lost or changed bytes")
+            self.assertTrue(picture == expected_picture(FIRST + SECOND),
+                            "the picture lost or changed bytes")
 
 
 class CannotOpen(unittest.TestCase):

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/vpc/terminal/plain_console.h"
+#include "tests/support/descriptor_capture.h"
 
 namespace vpc {
 namespace {
@@ -12,32 +12,14 @@ namespace {
 // Standard output goes to a temporary file for the length of one test.
 class PlainConsoleTest : public ::testing::Test {
 protected:
-    PlainConsoleTest() : file_(std::tmpfile()), saved_(dup(STDOUT_FILENO)) {
-        dup2(fileno(file_), STDOUT_FILENO);
-    }
-    ~PlainConsoleTest() override {
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        std::fclose(file_);
-    }
     void Write(const std::string& bytes) {
         for (char c : bytes) ASSERT_TRUE(WritePlainConsoleByte(static_cast<uint8_t>(c)));
     }
-    void Clear() {
-        std::fflush(file_);
-        ASSERT_EQ(ftruncate(fileno(file_), 0), 0);
-        std::rewind(file_);
-    }
-    std::string Output() {
-        std::string text;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
-        return text;
-    }
+    void Clear() { ASSERT_TRUE(output_.Clear()); }
+    std::string Output() { return output_.Text(); }
 
 private:
-    FILE* file_;
-    int saved_;
+    DescriptorCapture output_{STDOUT_FILENO};
 };
 
 TEST_F(PlainConsoleTest, LinesCarryTheGlyphsAndTheEditsButNoControlCodes) {
