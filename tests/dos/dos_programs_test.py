@@ -9,14 +9,15 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from dosbox_session import DosSession, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM_DIR = PROBE_DIR = None
 
-LONG_TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
-SHORT_TITLE = "NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver"
-INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
-SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
-PORT_FAILURE = "Communications Port Initialization Error!"
+LONG_TITLE = program_text("title_with_version")
+SHORT_TITLE = program_text("title")
+INSTRUCTIONS = program_text("instructions")
+SAMPLE_RATE = program_text("sample_rate")
+PORT_FAILURE = program_text("port_failure")
 BRIGHT_WHITE, LIGHT_GREY = (255, 255, 255), (170, 170, 170)
 PICTURE_BYTES = 38400
 
@@ -145,7 +146,7 @@ class UsageBase:
                 lines = dos.text_lines(f"USAGE{n}.TXT")
                 self.assertEqual(lines[0], LONG_TITLE)
                 self.assertTrue(lines[1].strip())
-                self.assertEqual(lines[2:], ["DOS Usage: NIMBO [PORT#] [BAUDRATE]"] + self.USAGE_NOTES)
+                self.assertEqual(lines[2:], [program_text("usage")] + self.USAGE_NOTES)
                 self.assertEqual(dos.exit_code(f"USAGE{n}"), 0)
             for n in range(4):
                 lines = [line for line in dos.text_lines(f"FAIL{n}.TXT") if line.strip()]
@@ -155,16 +156,13 @@ class UsageBase:
 
 class PolledUsage(UsageBase, unittest.TestCase):
     PROGRAM = "NIMBOPOL.COM"
-    USAGE_NOTES = ["Notes: This program defaults to port 1 at 9600 baud.",
-                   "       Do not try to use at speeds above 32767 baud.",
-                   "       See nimbo.doc for more information."]
-    FAILURE_LINES = ["Some error....", PORT_FAILURE]
+    USAGE_NOTES = [program_text(f"nimbo-polled.usage_note_{n}") for n in (1, 2, 3)]
+    FAILURE_LINES = [program_text("nimbo-polled.port_check_failure"), PORT_FAILURE]
 
 
 class DriverUsage(UsageBase, unittest.TestCase):
     PROGRAM = "NIMBO.COM"
-    USAGE_NOTES = ["Notes: This program defaults to com port 1 at 9600 baud.",
-                   "       You can not use a baud rate faster than 32767."]
+    USAGE_NOTES = [program_text(f"nimbo.usage_note_{n}") for n in (1, 2)]
     FAILURE_LINES = [PORT_FAILURE]
 
 
@@ -207,17 +205,19 @@ class TerminalBase:
 
 class PolledTerminal(TerminalBase, unittest.TestCase):
     PROGRAM = "NIMBOPOL.COM"
-    SETTING_ROWS = {4: "Com Port  : 1", 5: "Baud Rate : 4800"}
+    SETTING_ROWS = {4: program_text("nimbo-polled.port_label") + "1",
+                    5: program_text("nimbo-polled.baud_label") + "4800"}
     FIRST_TERMINAL_ROW = 6
 
     def check_after_escape(self, rows):
         # Everything stays; the batch file's prompt comes below the device's text.
-        self.assertEqual(rows[4:8], ["Com Port  : 1", "Baud Rate : 4800", "WEATHER DEVICE READY", "LINE TWO"])
+        self.assertEqual(rows[4:8], [*self.SETTING_ROWS.values(), "WEATHER DEVICE READY", "LINE TWO"])
 
 
 class DriverTerminal(TerminalBase, unittest.TestCase):
     PROGRAM = "NIMBO.COM"
-    SETTING_ROWS = {5: "Com Port Selected : 1", 6: "Baud Rate Chosen  : 4800"}
+    SETTING_ROWS = {5: program_text("nimbo.port_label") + "1",
+                    6: program_text("nimbo.baud_label") + "4800"}
     FIRST_TERMINAL_ROW = 8
 
     def check_after_escape(self, rows):
@@ -275,33 +275,33 @@ class ReceptionBase:
                 raise AssertionError(f"{differ} bytes of the screen differ from the expected picture") from None
             dos.keys("space")
             dos.device.expect(b"\x03")
-            rows = dos.wait_for_text("[ ] Selection")
-            self.assertEqual(rows[0], "Fax Reception Finished.")
+            rows = dos.wait_for_text(program_text("menu_selection"))
+            self.assertEqual(rows[0], program_text("reception_finished"))
             dos.keys("s")
-            dos.wait_for_text("Filename to save fax as:")
+            dos.wait_for_text(program_text("save_prompt"))
             dos.type_text("PIC.FAX")
             dos.keys("Return")
-            dos.wait_for_text("Press any key to continue...")
+            dos.wait_for_text(program_text("press_any_key"))
             dos.keys("space")
-            dos.wait_for_text("[ ] Selection")
+            dos.wait_for_text(program_text("menu_selection"))
             # A failed load is reported over the picture, in graphics mode, by the BIOS.
             dos.keys("l")
-            dos.wait_for_text("Filename of fax to load:")
+            dos.wait_for_text(program_text("load_prompt"))
             dos.type_text("MISSING.FAX")
             dos.keys("Return")
-            rows = dos.wait_for_text("Press any key to continue...")
+            rows = dos.wait_for_text(program_text("press_any_key"))
             self.assertEqual(len(rows), 30)
-            self.assertTrue(rows[0].startswith("Error 2: "), rows[0])
+            self.assertTrue(rows[0].startswith(program_text("file_error_2")), rows[0])
             dos.keys("space")
-            dos.wait_for_text("[ ] Selection")
+            dos.wait_for_text(program_text("menu_selection"))
             # Printing goes through the BIOS print-screen interrupt and comes back to the menu.
             dos.keys("p")
-            dos.wait_for_text("Prepare printer and press any key")
+            dos.wait_for_text(program_text("print_prompt"))
             dos.keys("space")
-            rows = dos.wait_for_text("Press any key to continue...")
-            self.assertEqual(rows[0], "640x480 Fax printed.")
+            rows = dos.wait_for_text(program_text("press_any_key"))
+            self.assertEqual(rows[0], program_text("printed"))
             dos.keys("space")
-            dos.wait_for_text("[ ] Selection")
+            dos.wait_for_text(program_text("menu_selection"))
             dos.keys("d")
             rows = dos.wait_for_text(SHORT_TITLE)
             self.assertEqual(rows[0], SHORT_TITLE)

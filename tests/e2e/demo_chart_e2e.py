@@ -11,6 +11,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import HarnessError, Workspace  # noqa: E402
 from picture_e2e import read_file, save  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 DEMO_ONLY = {"NIMBO_COM1": "demo", "NIMBO_COM2": "none", "NIMBO_COM3": "none", "NIMBO_COM4": "none"}
 ROW = 80
@@ -47,12 +48,12 @@ def main(program, write_chart):
             term.send_keys("F1")
             time.sleep(LEAD_TIME - delay + 3.0)
             term.send_keys("x")
-            term.wait_for_text("Fax Reception Finished.")
+            term.wait_for_text(program_text("reception_finished"))
             path = os.path.join(ws.folder, f"after-{delay}.fax")
             save(term, path)
             check_starts_with_chart(read_file(path), chart)
             term.send_keys("d")
-            term.wait_for_text("NIMBO Reciever - Shortwave")
+            term.wait_for_text(program_text("title"))
         term.send_keys("Escape")
         if term.wait_exit() != 0:
             raise HarnessError("the program did not end with code 0")

@@ -12,6 +12,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from program_texts import program_text  # noqa: E402
+
 PROGRAMS = []
 SOURCE_DIR = BUILD_DIR = None
 
@@ -43,7 +46,7 @@ class Options(unittest.TestCase):
                 # With a second argument "-h" is the DOS program's port number: 0, refused.
                 answer = run([program, "-h", "9600"])
                 self.assertEqual(answer.returncode, 0)
-                self.assertIn("Communications Port Initialization Error!", answer.stdout)
+                self.assertIn(program_text("port_failure"), answer.stdout)
                 self.assertNotIn("Usage:", answer.stdout)
 
 

@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 from picture_e2e import expected_picture, read_file, save  # noqa: E402
+from program_texts import program_text  # noqa: E402
 from ser2net_server import Ser2netServer  # noqa: E402
 
 PROGRAM = None
@@ -21,14 +22,15 @@ NBSP = "\u00a0"  # the terminal character of code page 437's byte 0xFF
 
 def receive_picture(term, device, bytes_per_second):
     term.send_keys("F1")
-    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
+                  what="graphics mode")
     time.sleep(0.5)
     device.write(STREAM)
     wait_until(lambda: device.unread_by_program() == 0, what="the stream to be taken")
     time.sleep(len(STREAM) / bytes_per_second + 1.5)
     device.clear()
     term.send_keys("x")
-    term.wait_for_text("Fax Reception Finished.")
+    term.wait_for_text(program_text("reception_finished"))
     device.expect(b"\x03")
 
 
@@ -40,7 +42,7 @@ class NetworkPort(unittest.TestCase):
             self.addCleanup(server.close)
             address = server.com_port_address if scheme == "rfc2217://" else server.raw_address
             term = ws.terminal([PROGRAM, "1", str(speed)], env={"NIMBO_COM1": scheme + address})
-            term.wait_for_text("Hit [F1]")
+            term.wait_for_text(program_text("instructions"))
             check_line(device)
             # 0xFF both ways: a typed key and a received picture.
             term.type_text("a")
@@ -54,7 +56,7 @@ class NetworkPort(unittest.TestCase):
             save(term, picture)
             self.assertEqual(read_file(picture), expected_picture(STREAM))
             term.send_keys("d")
-            term.wait_for_text("NIMBO Reciever - Shortwave")
+            term.wait_for_text(program_text("title"))
             term.send_keys("Escape")
             self.assertEqual(term.wait_exit(), 0)
 

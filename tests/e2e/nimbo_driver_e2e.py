@@ -14,14 +14,17 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace, run_plain, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM = None
 
-TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
-SHORT_TITLE = "NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver"
-INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
-SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
-PORT_FAILURE = "Communications Port Initialization Error!"
+TITLE = program_text("title_with_version")
+SHORT_TITLE = program_text("title")
+INSTRUCTIONS = program_text("instructions")
+SAMPLE_RATE = program_text("sample_rate")
+PORT_FAILURE = program_text("port_failure")
+PORT_LABEL = program_text("nimbo.port_label")
+BAUD_LABEL = program_text("nimbo.baud_label")
 NOTHING_PLUGGED = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
 
 
@@ -63,12 +66,11 @@ class Header(unittest.TestCase):
             with self.subTest(arguments=arguments), Workspace() as ws:
                 device = ws.serial_device()
                 run = Run(ws, arguments, plugged(port_number, device))
-                run.term.wait_for_text("Baud Rate Chosen")
+                run.term.wait_for_text(BAUD_LABEL)
                 rows = run.term.screen()
                 self.assertEqual(rows[0], TITLE)
                 self.assertEqual(rows[2:8], [INSTRUCTIONS, SAMPLE_RATE, "",
-                                             f"Com Port Selected : {shown[0]}",
-                                             f"Baud Rate Chosen  : {shown[1]}", ""])
+                                             PORT_LABEL + shown[0], BAUD_LABEL + shown[1], ""])
                 self.assertEqual(device.speed(), speed)
                 device.write(b"from the device\r\n")
                 run.term.wait_for_text("from the device")
@@ -93,7 +95,7 @@ class Ending(unittest.TestCase):
             device = ws.serial_device()
             device.write(b"stale bytes\r\n")
             run = Run(ws, [], plugged(1, device))
-            run.term.wait_for_text("Baud Rate Chosen")
+            run.term.wait_for_text(BAUD_LABEL)
             time.sleep(0.5)
             device.write(b"fresh\r\n")
             run.term.wait_for_text("fresh")
@@ -106,7 +108,7 @@ class Ending(unittest.TestCase):
             device = ws.serial_device()
             port_before = device.port_settings()
             run = Run(ws, ["1", "2400"], plugged(1, device))
-            run.term.wait_for_text("Baud Rate Chosen")
+            run.term.wait_for_text(BAUD_LABEL)
             self.assertEqual(device.speed(), 2400)
             device.write(b"".join(b"line %02d\r\n" % n for n in range(1, 31)))
             run.term.wait_for_text("line 30")
@@ -126,7 +128,7 @@ class Ending(unittest.TestCase):
                 device = ws.serial_device()
                 port_before = device.port_settings()
                 run = Run(ws, ["1", "1200"], plugged(1, device))
-                run.term.wait_for_text("Baud Rate Chosen")
+                run.term.wait_for_text(BAUD_LABEL)
                 self.assertEqual(device.speed(), 1200)
                 os.kill(run.pid(), number)
                 self.assertEqual(run.term.wait_exit(), code)
@@ -246,13 +248,13 @@ class Menu(unittest.TestCase):
             device = ws.serial_device()
             run = Run(ws, ["1", "9600"], plugged(1, device))
             term = run.term
-            term.wait_for_text("Hit [F1]")
+            term.wait_for_text(INSTRUCTIONS)
             term.send_keys("F1")
-            term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows),
+            term.wait_for(lambda rows: not any(INSTRUCTIONS in row for row in rows),
                           what="graphics mode")
             time.sleep(0.3)
             term.send_keys("x")
-            term.wait_for_text("[ ] Selection")
+            term.wait_for_text(program_text("menu_selection"))
             device.expect(b"\x03")
             device.write(b"sent while the menu was up\r\n")
             time.sleep(1.0)

@@ -12,10 +12,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e", "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM = None
 DEMO_ONLY = {"NIMBO_COM1": "demo", "NIMBO_COM2": "none", "NIMBO_COM3": "none", "NIMBO_COM4": "none"}
-READY = "Baud Rate : 9600"
+READY = program_text("nimbo-polled.baud_label") + "9600"
 
 
 def program_pid(term):
@@ -115,9 +116,11 @@ class SmallTerminal(unittest.TestCase):
                 term = ws.terminal([PROGRAM], env={**DEMO_ONLY, "NIMBO_COM1": device.port},
                                    columns=columns, rows=rows)
                 # Before anything scrolls, the header stands on top as far as it fits.
-                term.wait_for_text("Baud Rate")
+                term.wait_for_text(program_text("nimbo.baud_label"))
                 if rows >= 9:
-                    self.assertTrue(term.screen()[0].startswith("NIMBO Reciever"), term.text())
+                    # The notice may cover the title's end: its name, before the version, is seen.
+                    name = program_text("title_with_version").split(" v. ")[0]
+                    self.assertTrue(term.screen()[0].startswith(name), term.text())
                 device.write(b"".join(b"line %02d\r\n" % n for n in range(1, 31)) + b"> ")
                 term.wait_for_text("line 30")
                 term.type_text("abc")
@@ -160,7 +163,7 @@ class Keys(unittest.TestCase):
                 time.sleep(0.5)
                 term.type_text("x")  # ends the reception: the device is told so
                 device.expect(b"z\x03")
-                term.wait_for_text("Fax Reception Finished.")
+                term.wait_for_text(program_text("reception_finished"))
                 term.send_keys("Escape")  # from the menu back to the terminal
                 time.sleep(0.5)
                 self.assertIsNone(term.exit_code())

@@ -18,6 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "e2e", "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM = None
 TITLE = "NIMBO picture"
@@ -94,10 +95,11 @@ class Window(unittest.TestCase):
                     device = ws.serial_device()
                     env = {"NIMBO_COM1": device.port, "DISPLAY": desktop.display, **settings}
                     term = ws.terminal([PROGRAM, "1", "32767"], env=env)
-                    term.wait_for_text("Hit [F1]")
+                    instructions = program_text("instructions")
+                    term.wait_for_text(instructions)
                     self.assertIsNone(desktop.window())
                     term.send_keys("F1")
-                    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows),
+                    term.wait_for(lambda rows: not any(instructions in row for row in rows),
                                   what="graphics mode")
                     if not windowed:
                         time.sleep(1.0)
@@ -122,10 +124,10 @@ class Window(unittest.TestCase):
                         desktop.run("xdotool", "windowfocus", "--sync", window, "key", "x")
                     else:
                         term.send_keys("x")
-                    term.wait_for_text("Fax Reception Finished.")
+                    term.wait_for_text(program_text("reception_finished"))
                     wait_until(lambda: desktop.window() is None, what="the window to close")
                     term.send_keys("d")
-                    term.wait_for_text("NIMBO Reciever - Shortwave")
+                    term.wait_for_text(program_text("title"))
                     term.send_keys("Escape")
                     self.assertEqual(term.wait_exit(), 0)
 
