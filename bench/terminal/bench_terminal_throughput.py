@@ -14,6 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 LINE_RATE = 38400  # bits per second on the line for divisor 3
 
@@ -32,7 +33,8 @@ def main():
             process = subprocess.Popen([program, "1", "32767"], env=env, stdout=output,
                                        stdin=subprocess.DEVNULL)
             try:
-                wait_until(lambda: b"Baud Rate : 32767" in open(output_path, "rb").read(),
+                ready = (program_text("nimbo-polled.baud_label") + "32767").encode()
+                wait_until(lambda: ready in open(output_path, "rb").read(),
                            what="the terminal")
                 started = time.monotonic()
                 device.write(stream)
