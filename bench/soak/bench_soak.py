@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "harness"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "dos"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 from dos_programs_test import expected_picture, test_stream  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 SAMPLE_INTERVAL = 10.0
 LINE_BYTES = 9  # "%07d\r\n"
@@ -95,7 +96,8 @@ def start_text(ws, program, baud, rate, seconds):
     env = dict(os.environ, NIMBO_COM1=device.port, **{f"NIMBO_COM{n}": "none" for n in range(2, 5)})
     with open(output, "wb") as out:
         process = subprocess.Popen([program, "1", str(baud)], env=env, stdout=out, stdin=subprocess.DEVNULL)
-    wait_until(lambda: b"Baud Rate" in open(output, "rb").read(), what="the terminal")
+    ready = program_text(os.path.basename(program) + ".baud_label").encode()
+    wait_until(lambda: ready in open(output, "rb").read(), what="the terminal")
     run = Run(f"{os.path.basename(program)} text", device, text_stream(int(rate * seconds)), rate)
     run.pid, run.process, run.output = process.pid, process, output
     return run
@@ -110,9 +112,10 @@ def finish_text(run):
 def start_picture(ws, program, baud, rate, seconds):
     device = ws.serial_device()
     term = ws.terminal([program, "1", str(baud)], env={"NIMBO_COM1": device.port, "NIMBO_PICTURE": "symbols"})
-    term.wait_for_text("Hit [F1]")
+    term.wait_for_text(program_text("instructions"))
     term.send_keys("F1")
-    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
+                  what="graphics mode")
     time.sleep(0.5)
     run = Run(f"{os.path.basename(program)} F1", device, test_stream(int(rate * seconds)), rate)
     run.pid, run.term = pane_program(term), term
@@ -122,13 +125,13 @@ def start_picture(ws, program, baud, rate, seconds):
 def finish_picture(ws, run, scrolls):
     time.sleep(1.0)  # what the cable still holds reaches the picture
     run.term.send_keys("x")
-    run.term.wait_for_text("Fax Reception Finished.", timeout=30)
+    run.term.wait_for_text(program_text("reception_finished"), timeout=30)
     path = os.path.join(ws.folder, f"{run.pid}.fax")
     run.term.send_keys("s")
-    run.term.wait_for_text("Filename to save fax as:")
+    run.term.wait_for_text(program_text("save_prompt"))
     run.term.type_text(path)
     run.term.send_keys("Enter")
-    run.term.wait_for_text("38k FAX file saved.", timeout=30)
+    run.term.wait_for_text(program_text("saved"), timeout=30)
     with open(path, "rb") as handle:
         saved = handle.read()
     expected = expected_picture(run.stream[:run.sent], scrolls)

@@ -238,7 +238,7 @@ class DriverSlowLine(unittest.TestCase):
                 dos.run("cls")
             dos.start()
             for rate in (300, 110):
-                rows = dos.wait_for_text(f"Baud Rate Chosen  : {rate}")
+                rows = dos.wait_for_text(program_text("nimbo.baud_label") + str(rate))
                 self.assertNotIn(PORT_FAILURE, "\n".join(rows))
                 dos.device.send(f"LINE AT {rate}\r\n".encode())
                 dos.wait_for_text(f"LINE AT {rate}")

@@ -137,11 +137,11 @@ class Ending(unittest.TestCase):
 
 
 def open_menu(term):
-    term.wait_for_text("Hit [F1]")
+    term.wait_for_text(INSTRUCTIONS)
     term.send_keys("F1")
-    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+    term.wait_for(lambda rows: not any(INSTRUCTIONS in row for row in rows), what="graphics mode")
     term.send_keys("x")
-    term.wait_for_text("[ ] Selection")
+    term.wait_for_text(program_text("menu_selection"))
 
 
 def process_alive(pid):
@@ -165,12 +165,12 @@ class Waits(unittest.TestCase):
             for name in [fifo, "/dev/tty", "/dev/stdin"]:
                 with self.subTest(name=name):
                     run.term.send_keys("l")
-                    run.term.wait_for_text("Filename of fax to load:")
+                    run.term.wait_for_text(program_text("load_prompt"))
                     run.term.type_text(name)
                     run.term.send_keys("Enter")
-                    run.term.wait_for_text("Error 5: access denied", timeout=5)
+                    run.term.wait_for_text(program_text("file_error_5"), timeout=5)
                     run.term.send_keys("x")
-                    run.term.wait_for_text("[ ] Selection")
+                    run.term.wait_for_text(program_text("menu_selection"))
             run.term.send_keys("d")
             run.term.wait_for_text(SHORT_TITLE)
             os.kill(run.pid(), signal.SIGTERM)

@@ -91,7 +91,7 @@ class Scrolling(unittest.TestCase):
         with Workspace() as ws:
             device = ws.serial_device()
             term = ws.terminal([PROGRAM, "1", "32767"], env={**DEMO_ONLY, "NIMBO_COM1": device.port})
-            term.wait_for_text("Baud Rate")
+            term.wait_for_text(program_text(os.path.basename(PROGRAM) + ".baud_label"))
             header = term.screen()[:4]
             # Lines of different lengths and contents, so that a row drawn from the wrong line shows.
             lines = [(b"%04d " % n) + bytes(b"abcdefghij"[n % 10:]) * (n % 8) for n in range(400)]
