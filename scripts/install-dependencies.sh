@@ -10,6 +10,7 @@ packages=(
   dosbox xvfb xdotool x11-apps xterm
   clang libclang-rt-14-dev
   ser2net
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   tio picocom
 )
 

@@ -1,9 +1,14 @@
 // The host build's PC hardware and BIOS services: they act on the current virtual PC.
 #include "platform/hardware.h"
+
+#include <cerrno>
+#include <string>
+
 #include "platform/interrupt_handler.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/printer/print_destination.h"
 #include "platform/vpc/printer/screen_page.h"
+#include "platform/vpc/terminal/notices.h"
 
 using vpc::CurrentMachine;
 
@@ -44,5 +49,11 @@ void BiosPrintScreen() {
     if (status == PrintScreenBusy) return;
     status = PrintScreenBusy;
     vpc::BilevelImage page = vpc::CurrentScreenPage();
-    status = vpc::DeliverPage(page) ? PrintScreenDone : PrintScreenError;
+    std::string failure;
+    bool delivered = vpc::DeliverPage(page, &failure);
+    // The PC's screen keeps what the program shows; why the page went nowhere is a host notice,
+    // in force until a page gets through.
+    vpc::SetNotice(vpc::kPrinterNoticeTopic,
+                   delivered ? "" : std::string(program_invocation_short_name) + ": " + failure);
+    status = delivered ? PrintScreenDone : PrintScreenError;
 }

@@ -63,7 +63,8 @@ bool ParsePrintDestination(const char* setting, PrintDestination* destination) {
     return false;
 }
 
-std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page) {
+std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page,
+                             std::string* failure) {
     for (int number = 1; number <= kMostPages; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "nimbo-print-%03d.png", number);
@@ -71,28 +72,39 @@ std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page
         // Exclusive creation: an earlier page is never overwritten, even by a second program.
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return std::string();
-        if (WritePageTo(fd, page)) return path;
-        unlink(path.c_str());
+        if (fd >= 0 && WritePageTo(fd, page)) return path;
+        *failure = "cannot write " + path + ": " + std::strerror(fd < 0 ? errno : EIO);
+        if (fd >= 0) unlink(path.c_str());
         return std::string();
     }
+    *failure = "every name up to nimbo-print-99999.png is taken in " + folder;
     return std::string();
 }
 
 bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page,
-               const std::function<bool()>& interrupted) {
+               const std::function<bool()>& interrupted, std::string* failure) {
     std::string pattern = folder + "/nimbo-print-XXXXXX.png";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     int fd = mkstemps(path.data(), 4);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *failure = "cannot write the page for lp in " + folder + ": " + std::strerror(errno);
+        return false;
+    }
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     std::vector<std::string> arguments = {"lp"};
     if (!queue.empty()) arguments.insert(arguments.end(), {"-d", queue});
     arguments.push_back(path.data());
     // lp copies the file into the spool before it exits, so ours can go afterwards.
-    bool spooled =
-        WritePageTo(fd, page) && RunBounded(arguments, kSpoolerTimeLimit, interrupted);
+    bool spooled = false;
+    if (!WritePageTo(fd, page)) {
+        *failure = "cannot write the page for lp in " + folder;
+    } else if (!RunBounded(arguments, kSpoolerTimeLimit, interrupted, failure)) {
+        // lp's own messages name it already ("lp: Error - The printer or class does not exist.").
+        if (failure->compare(0, 3, "lp:") != 0) *failure = "lp: " + *failure;
+    } else {
+        spooled = true;
+    }
     unlink(path.data());
     return spooled;
 }
@@ -107,17 +119,22 @@ void PlugPrinter(const HostSettings& settings, const std::function<bool()>& inte
     printerInterrupted = interrupted;
 }
 
-bool DeliverPage(const BilevelImage& page) {
+bool DeliverPage(const BilevelImage& page, std::string* failure) {
     PrintDestination destination;
-    if (!ParsePrintDestination(printerSettings.printerCable.c_str(), &destination)) return false;
-    switch (destination.kind) {
-        case PrintDestination::File: return !SaveNumberedPage(".", page).empty();
-        case PrintDestination::Spooler:
-            return SpoolPage(destination.queue, printerSettings.temporaryFolder, page,
-                             printerInterrupted);
-        case PrintDestination::Nothing: return false;
+    const std::string& cable = printerSettings.printerCable;
+    bool delivered = false;
+    std::string reason = "no printer is plugged in";
+    if (!ParsePrintDestination(cable.c_str(), &destination)) {
+        reason = "no such printer cable (file, lp, lp:QUEUE or none)";
+    } else if (destination.kind == PrintDestination::File) {
+        delivered = !SaveNumberedPage(".", page, &reason).empty();
+    } else if (destination.kind == PrintDestination::Spooler) {
+        delivered = SpoolPage(destination.queue, printerSettings.temporaryFolder, page,
+                              printerInterrupted, &reason);
     }
-    return false;
+    // Named as the variable the user wrote, as the serial cables' notices are.
+    if (!delivered) *failure = "NIMBO_LPT1=" + cable + ": the page was not printed: " + reason;
+    return delivered;
 }
 
 }  // namespace vpc

@@ -67,13 +67,32 @@ TEST_F(BoundedRun, ThePcRunsOnWhileTheProgramWorks) {
     Nanos before = machine.Now();
     EXPECT_TRUE(RunBounded({"sleep", "0.3"}, 5 * kSecond, kNever));
     EXPECT_GE(machine.Now() - before, 250 * kMillisecond);
-    EXPECT_FALSE(RunBounded({"sh", "-c", "exit 3"}, 5 * kSecond, kNever));
-    EXPECT_FALSE(RunBounded({"a-program-that-is-not-there"}, 5 * kSecond, kNever));
+}
+
+TEST_F(BoundedRun, AFailureSaysWhy) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string failure;
+    } cases[] = {
+        {{"sh", "-c", "exit 3"}, "ended with code 3"},
+        {{"sh", "-c", "kill -9 $$"}, "ended by signal 9"},
+        // The last thing it said, as lp says "lp: Error - The printer or class does not exist."
+        {{"sh", "-c", "echo first >&2; printf 'no such queue\\n\\n' >&2; exit 1"}, "no such queue"},
+        {{"a-program-that-is-not-there"},
+         "cannot run a-program-that-is-not-there: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string failure;
+        EXPECT_FALSE(RunBounded(c.arguments, 5 * kSecond, kNever, &failure)) << c.failure;
+        EXPECT_EQ(failure, c.failure);
+    }
 }
 
 TEST_F(BoundedRun, AProgramPastItsLimitIsKilledWithWhatItStarted) {
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(RunBounded(Hanging(), 300 * kMillisecond, kNever));
+    std::string failure;
+    EXPECT_FALSE(RunBounded(Hanging(), 300 * kMillisecond, kNever, &failure));
+    EXPECT_EQ(failure, "took longer than 300 ms");
     EXPECT_GE(SecondsSince(start), 0.3);
     EXPECT_LT(SecondsSince(start), 2.0);
     EXPECT_TRUE(Gone(PidIn("pid")));
@@ -92,7 +111,9 @@ TEST_F(BoundedRun, AnInterruptionKillsTheProgramAtOnce) {
     timer.it_value.tv_usec = 200000;
     setitimer(ITIMER_REAL, &timer, nullptr);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(RunBounded(Hanging(), 60 * kSecond, [] { return alarmed != 0; }));
+    std::string failure;
+    EXPECT_FALSE(RunBounded(Hanging(), 60 * kSecond, [] { return alarmed != 0; }, &failure));
+    EXPECT_EQ(failure, "stopped");
     signal(SIGALRM, SIG_DFL);
     EXPECT_LT(SecondsSince(start), 2.0);
     EXPECT_TRUE(Gone(PidIn("pid")));

@@ -16,6 +16,7 @@
 #include "platform/hardware.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/printer/print_destination.h"
+#include "platform/vpc/terminal/notices.h"
 #include "platform/vpc/printer/screen_page.h"
 
 namespace vpc {
@@ -224,6 +225,62 @@ TEST_F(PrinterTest, StatusByteTellsFailure) {
     BiosPrintScreen();
     EXPECT_EQ(Status(), PrintScreenDone);
     EXPECT_TRUE(Exists("nimbo-print-001.png"));
+}
+
+// Each failure in words, for the host's notices; the PC's screen is left to the program.
+TEST_F(PrinterTest, FailuresSayWhy) {
+    ShowPicture(Bytes(38400, 0));
+    BilevelImage page = CurrentScreenPage();
+    struct Case {
+        const char* cable;
+        std::string spooler;  // a fake lp's last words and exit code; empty: no lp on the PATH
+        std::string reason;
+    } cases[] = {
+        {"none", "", "no printer is plugged in"},
+        {"printer", "", "no such printer cable (file, lp, lp:QUEUE or none)"},
+        {"lp:Q", "echo 'lp: Error - The printer or class does not exist.' >&2; exit 1",
+         "lp: Error - The printer or class does not exist."},
+        {"lp", "exit 2", "lp: ended with code 2"},
+        {"lp", "", "lp: cannot run lp: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string bin = folder_ + "/bin";
+        std::system(("rm -rf '" + bin + "'").c_str());
+        mkdir(bin.c_str(), 0755);
+        if (!c.spooler.empty()) {
+            std::ofstream(bin + "/lp") << "#!/bin/sh\n" << c.spooler << "\n";
+            chmod((bin + "/lp").c_str(), 0755);
+        }
+        setenv("PATH", (bin + (c.spooler.empty() ? "" : ":/usr/bin:/bin")).c_str(), 1);
+        PlugPrinterCable(c.cable);
+        std::string failure;
+        EXPECT_FALSE(DeliverPage(page, &failure)) << c.cable;
+        EXPECT_EQ(failure, std::string("NIMBO_LPT1=") + c.cable + ": the page was not printed: " + c.reason);
+    }
+    setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
+
+    // A spool folder or a working folder that takes no file (not even for root: it is gone).
+    ASSERT_EQ(rmdir((folder_ + "/spool").c_str()), 0);
+    PlugPrinterCable("lp");
+    std::string failure;
+    EXPECT_FALSE(DeliverPage(page, &failure));
+    EXPECT_EQ(failure, "NIMBO_LPT1=lp: the page was not printed: cannot write the page for lp in " +
+                           folder_ + "/spool: No such file or directory");
+    ASSERT_EQ(rmdir((folder_ + "/work").c_str()), 0);
+    PlugPrinterCable("file");
+    EXPECT_FALSE(DeliverPage(page, &failure));
+    EXPECT_EQ(failure, "NIMBO_LPT1=file: the page was not printed: cannot write "
+                       "./nimbo-print-001.png: No such file or directory");
+
+    // The print-screen service makes it a notice, named after the program, until a page gets
+    // through.
+    BiosPrintScreen();
+    EXPECT_EQ(Status(), PrintScreenError);
+    EXPECT_EQ(NoticeLine(), std::string(program_invocation_short_name) + ": " + failure);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    BiosPrintScreen();
+    EXPECT_EQ(Status(), PrintScreenDone);
+    EXPECT_EQ(NoticeLine(), "");
 }
 
 TEST_F(PrinterTest, RequestWhileBusyIsIgnored) {
