@@ -12,8 +12,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "harness"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_terminal_idle import cpu_seconds  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from side_by_side import cpu_seconds  # noqa: E402
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 
 TARGET_PERCENT = 0.1

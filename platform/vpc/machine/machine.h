@@ -167,7 +167,7 @@ private:
     void ForgiveLag(Nanos& real);
     void RunDuePeripherals(Nanos real);
     void AwaitEvent(Nanos deadline);
-    void Block(Nanos until);
+    void Block(Nanos event, Nanos deadline);
     void PollDescriptors(Nanos timeout);
     uint8_t BusRead(uint16_t port);
     void BusWrite(uint16_t port, uint8_t value);

@@ -22,6 +22,11 @@ constexpr Nanos kLagLimit = 250 * kMillisecond;
 // looked at every so many boundaries, and the descriptors at most this often.
 constexpr unsigned kBoundariesPerHostCheck = 64;
 constexpr Nanos kDescriptorInterval = kMillisecond;
+// How late a waiting machine may wake for a device event: the events of that time are then taken
+// in one wake-up, a stream of characters costing the host a few dozen wake-ups a second rather
+// than one for every few. Machine time then lags real time for a moment, which no program sees;
+// keys, signals and deadlines still wake it at once.
+constexpr Nanos kWakeSlack = 20 * kMillisecond;
 // Input checks in a row with nothing changed that tell the program waits.
 constexpr unsigned kQuietChecksToWait = 2;
 
@@ -185,17 +190,19 @@ void Machine::PollDescriptors(Nanos timeout) {
     }
 }
 
-void Machine::Block(Nanos target) {
+void Machine::Block(Nanos event, Nanos deadline) {
     Nanos host = HostNow();
     RunDuePeripherals(host);
-    Nanos wake = target == kNever ? kNever : target + impl_->forgiven;
+    Nanos wake = std::min(event == kNever ? kNever : event + kWakeSlack, deadline);
+    if (wake != kNever) wake += impl_->forgiven;
     for (HostPeripheral* peripheral : impl_->peripherals) wake = std::min(wake, peripheral->Deadline());
     PollDescriptors(wake == kNever ? kNever : wake > host ? wake - host : 0);
     RunDuePeripherals(HostNow());
 }
 
 void Machine::AwaitEvent(Nanos deadline) {
-    Nanos target = std::min(NextDeviceEvent(), deadline);
+    Nanos event = NextDeviceEvent();
+    Nanos target = std::min(event, deadline);
     if (impl_->options.manualClock) {
         if (target != kNever) SetNow(std::max(now_, target));
         return;
@@ -205,7 +212,7 @@ void Machine::AwaitEvent(Nanos deadline) {
         // Due already, or soon enough to go on without the host.
         SetNow(std::max(now_, target));
     } else {
-        Block(target);
+        Block(event, deadline);
         real = RealTime();
         // Time waited passes on the machine too, never past what the wait was for.
         SetNow(std::max(now_, std::min(target, real)));

@@ -18,7 +18,7 @@
 namespace vpc {
 namespace {
 
-const Nanos kTextInterval = 20 * kMillisecond;     // 50 redraws a second
+const Nanos kTextInterval = 40 * kMillisecond;     // 25 redraws a second
 const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // A picture that changed all over (a scroll, an image mode) costs a whole render: at most 2 a
 // second, and fewer where one takes long (large sixel images), so that they keep to a share of

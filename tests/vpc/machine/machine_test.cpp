@@ -1,9 +1,11 @@
 // The machine: I/O bus and trace, vectors and host handlers, interrupt delivery, clock and waits.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -365,6 +367,32 @@ TEST(ProgramClockTest, APeripheralsDeadlineWakesAWaitingMachine) {
     machine.Detach(&peripheral);
 }
 
+long VoluntarySwitches() {
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+TEST(ProgramClockTest, AStreamOfCharactersWakesTheHostAFewTimesNotOnceForEveryFew) {
+    Machine machine(ProgramClock());
+    ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
+    machine.PortWrite(0x3FB, 0x80);
+    machine.PortWrite(0x3F8, 3);  // 38400 baud: 260 us a character
+    machine.PortWrite(0x3FB, 0x03);
+    std::string text(960, 'x');  // a quarter of a second
+    port.cable.Send(text, machine.Now());
+    long before = VoluntarySwitches();
+    size_t received = 0;
+    while (received < text.size()) {
+        if (machine.PortRead(0x3FD) & UartLsrDataReady) {
+            machine.PortRead(0x3F8);
+            ++received;
+        }
+        machine.InputCheck();
+    }
+    EXPECT_LE(VoluntarySwitches() - before, 25) << "about one wake-up in 20 ms";
+}
+
 // Stands for a display that takes long to draw, every few milliseconds.
 class SlowDisplay : public HostPeripheral {
 public:
@@ -390,7 +418,7 @@ TEST(ProgramClockTest, AMachineHeldUpByItsHostCatchesUpWithoutLosingACharacter) 
     machine.PortWrite(0x3FB, 0x03);
     SlowDisplay display(machine);
     machine.Attach(&display);
-    const std::vector<uint8_t> sent = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<uint8_t> sent = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     for (uint8_t byte : sent) port.cable.SendAt(machine.Now(), byte);
     std::vector<uint8_t> received;
     while (received.size() < sent.size()) {
