@@ -22,6 +22,9 @@ constexpr Nanos kLagLimit = 250 * kMillisecond;
 // looked at every so many boundaries, and the descriptors at most this often.
 constexpr unsigned kBoundariesPerHostCheck = 64;
 constexpr Nanos kDescriptorInterval = kMillisecond;
+// A running machine leaves a peripheral's deadline that long for the program to wait first, so
+// that a screen the program is still writing (the first one, say) is drawn whole once it waits.
+constexpr Nanos kRunningGrace = 50 * kMillisecond;
 // How late a waiting machine may wake for a device event: the events of that time are then taken
 // in one wake-up, a stream of characters costing the host a few dozen wake-ups a second rather
 // than one for every few. Machine time then lags real time for a moment, which no program sees;
@@ -83,7 +86,7 @@ void Machine::CheckHost() {
     HoldBackToRealTime(real);
     Nanos host = HostNow();
     impl_->checkAt = host - impl_->forgiven + kLeadLimit;
-    RunDuePeripherals(host);
+    if (host >= kRunningGrace) RunDuePeripherals(host - kRunningGrace);
     if (host - impl_->descriptorsCheckedAt >= kDescriptorInterval) {
         impl_->descriptorsCheckedAt = host;
         PollDescriptors(0);
