@@ -23,6 +23,12 @@ constexpr uint8_t UartIirLineStatus = 0x06;
 constexpr uint8_t UartIirReceived = 0x04;
 constexpr uint8_t UartIirTransmitEmpty = 0x02;
 constexpr uint8_t UartIirModemStatus = 0x00;
+constexpr uint8_t UartIirFifosOn = 0xC0;  // a 16550A with its FIFOs on
+
+constexpr uint16_t UartFcr = UartIir;
+constexpr uint8_t UartFcrOff = 0x00;
+// FIFOs on and emptied, receive trigger at 14 bytes: what programs commonly leave.
+constexpr uint8_t UartFcrCommonSetting = 0xC7;
 
 constexpr uint8_t UartLcrEightNoneOne = 0x03;
 constexpr uint8_t UartLcrDivisorLatch = 0x80;

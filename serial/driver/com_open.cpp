@@ -83,6 +83,12 @@ bool ComOpen(uint8_t index, uint16_t base, uint8_t irq, int32_t baud, char parit
     port.StopBits = stopBits;
     port.RxHead = 1;
     port.RxTail = 1;
+    // Off before any interrupt of ours is live: bytes waiting in a FIFO from before the opening
+    // are not this program's, and a reset or the self-test clears one byte, not sixteen.
+    port.FifosFound = (PortRead(base + UartIir) & UartIirFifosOn) == UartIirFifosOn;
+    if (port.FifosFound) {
+        PortWrite(base + UartFcr, UartFcrOff);
+    }
     if (ComIsInterruptDriven(port)) {
         InstallReceivePath(index);
     }
@@ -134,4 +140,8 @@ void ComClose(uint8_t index) {
     PortWrite(base + UartLcr, port.SavedLcr);
     EnableInterrupts();
     PortWrite(base + UartMsr, port.SavedMsr);
+    // IIR does not tell the trigger level it had.
+    if (port.FifosFound) {
+        PortWrite(base + UartFcr, UartFcrCommonSetting);
+    }
 }

@@ -27,6 +27,7 @@ struct ComPortRecord {
     uint8_t SavedLcr;
     uint8_t SavedMcr;
     uint8_t SavedMsr;
+    bool FifosFound;  // a 16550A's FIFOs were on: off while open, on again at closing
 };
 
 const uint8_t ComPortCount = 8;

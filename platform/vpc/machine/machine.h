@@ -38,11 +38,16 @@ constexpr uint32_t kVgaMemoryAddress = uint32_t{VgaSegment} * 16;
 constexpr uint32_t kTextMemoryAddress = uint32_t{TextSegment} * 16;
 constexpr uint32_t kBiosCursorAddress = uint32_t{BiosDataSegment} * 16 + BiosCursorOffset;
 
-// How a UART is built and wired; the defaults are a plain 16450 on a PC serial board.
+// Which UART of the family: the 8250 takes test writes to LSR and MSR (they raise interrupts);
+// the 16450 and 16550A ignore them; the 16550A has 16-byte FIFOs behind FCR (offset 2).
+enum class UartChip { Ns8250, Ns16450, Ns16550A };
+
+// How a UART is built and wired; the defaults are a 16550A on a PC serial board, as most PCs
+// have, with its FIFOs off as after reset.
 struct UartOptions {
     uint16_t base = Com1Base;
     uint8_t irqLine = 4;
-    bool msrWritable = true;          // writing MSR delta bits raises a modem-status interrupt
+    UartChip chip = UartChip::Ns16550A;
     bool irqInLoopback = false;       // keeps its IRQ connected in loopback (DOSBox, some chips)
 };
 

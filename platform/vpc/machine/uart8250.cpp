@@ -61,6 +61,15 @@ LineSettings Uart8250::Line() const {
     return line;
 }
 
+namespace {
+constexpr size_t kFifoSize = 16;
+constexpr uint8_t kIirFifosOn = 0xC0;
+constexpr uint8_t kIirCharacterTimeout = 0x0C;
+constexpr uint8_t kFcrEnable = 0x01, kFcrClearReceiver = 0x02, kFcrClearTransmitter = 0x04;
+constexpr uint8_t kTriggerLevels[4] = {1, 4, 8, 14};
+constexpr int kTimeoutCharacters = 4;
+}  // namespace
+
 uint8_t Uart8250::Lsr() const {
     uint8_t lsr = lineErrors_;
     if (dataReady_) lsr |= UartLsrDataReady;
@@ -69,12 +78,18 @@ uint8_t Uart8250::Lsr() const {
     return lsr;
 }
 
+bool Uart8250::ReceivedDataInterrupt() const {
+    return FifoMode() ? rxFifo_.size() >= rxTrigger_ : dataReady_;
+}
+
 uint8_t Uart8250::Iir() const {
-    if ((ier_ & UartIerLineStatus) && lineErrors_) return UartIirLineStatus;
-    if ((ier_ & UartIerReceived) && dataReady_) return UartIirReceived;
-    if ((ier_ & UartIerTransmitEmpty) && thrEmptyPending_) return UartIirTransmitEmpty;
-    if ((ier_ & UartIerModemStatus) && msrDeltas_) return UartIirModemStatus;
-    return UartIirNone;
+    uint8_t fifos = FifoMode() ? kIirFifosOn : 0;
+    if ((ier_ & UartIerLineStatus) && lineErrors_) return fifos | UartIirLineStatus;
+    if ((ier_ & UartIerReceived) && ReceivedDataInterrupt()) return fifos | UartIirReceived;
+    if ((ier_ & UartIerReceived) && timeoutPending_) return fifos | kIirCharacterTimeout;
+    if ((ier_ & UartIerTransmitEmpty) && thrEmptyPending_) return fifos | UartIirTransmitEmpty;
+    if ((ier_ & UartIerModemStatus) && msrDeltas_) return fifos | UartIirModemStatus;
+    return fifos | UartIirNone;
 }
 
 bool Uart8250::IrqOutput() const {
@@ -96,9 +111,7 @@ uint8_t Uart8250::Read(uint8_t offset) {
     switch (offset) {
         case UartData:
             if (latch) return dll_;
-            if (dataReady_) activity_ = true;
-            dataReady_ = false;
-            return rbr_;
+            return ReadRbr();
         case UartIer:
             return latch ? dlm_ : ier_;
         case UartIir: {
@@ -142,7 +155,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
             if ((ier_ & UartIerTransmitEmpty) && !thrFull_) thrEmptyPending_ = true;
             break;
         case UartIir:
-            break;  // no FIFO control on a 16450
+            WriteFcr(value);
+            break;
         case UartLcr:
             WriteLcr(value);
             break;
@@ -150,12 +164,14 @@ void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
             WriteMcr(value, now);
             break;
         case UartLsr:
-            // Test writes: data ready and the error bits; the transmitter bits follow the hardware.
+            // The 8250's test writes: data ready and the error bits; the transmitter bits follow
+            // the hardware. Later chips ignore them.
+            if (options_.chip != UartChip::Ns8250) break;
             dataReady_ = value & UartLsrDataReady;
             lineErrors_ = value & UartLsrErrors;
             break;
         case UartMsr:
-            if (options_.msrWritable) msrDeltas_ = value & UartMsrDeltas;
+            if (options_.chip == UartChip::Ns8250) msrDeltas_ = value & UartMsrDeltas;
             break;
         default:
             scratch_ = value;
@@ -163,14 +179,56 @@ void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
     }
 }
 
+uint8_t Uart8250::ReadRbr() {
+    if (!FifoMode()) {
+        if (dataReady_) activity_ = true;
+        dataReady_ = false;
+        return rbr_;
+    }
+    if (rxFifo_.empty()) return rbr_;
+    rbr_ = rxFifo_.front();
+    rxFifo_.pop_front();
+    activity_ = true;
+    dataReady_ = !rxFifo_.empty();
+    timeoutPending_ = false;
+    ArmCharacterTimeout(now_);
+    return rbr_;
+}
+
+void Uart8250::ArmCharacterTimeout(Nanos from) {
+    rxTimeoutAt_ = rxFifo_.empty() ? kNever : from + kTimeoutCharacters * Line().CharacterTime();
+}
+
+// FCR, the 16550A's: FIFOs on or off (either way emptied), either FIFO emptied, the trigger level.
+void Uart8250::WriteFcr(uint8_t value) {
+    if (options_.chip != UartChip::Ns16550A) return;
+    bool enable = value & kFcrEnable;
+    if (enable != fifoEnabled_) value |= kFcrClearReceiver | kFcrClearTransmitter;
+    fifoEnabled_ = enable;
+    if (value & kFcrClearReceiver) {
+        rxFifo_.clear();
+        dataReady_ = false;
+        timeoutPending_ = false;
+        rxTimeoutAt_ = kNever;
+    }
+    if (value & kFcrClearTransmitter) {
+        txFifo_.clear();
+        thrFull_ = false;
+    }
+    rxTrigger_ = kTriggerLevels[value >> 6];
+}
+
 void Uart8250::WriteThr(uint8_t value, Nanos now) {
     thrEmptyPending_ = false;
-    if (transmitting_) {
+    if (!transmitting_) {
+        StartTransmit(value, now);
+    } else if (FifoMode()) {
+        if (txFifo_.size() < kFifoSize) txFifo_.push_back(value);
+        thrFull_ = true;
+    } else {
         thr_ = value;  // a byte written while THR is full replaces it
         thrFull_ = true;
-        return;
     }
-    StartTransmit(value, now);
 }
 
 void Uart8250::StartTransmit(uint8_t byte, Nanos now) {
@@ -183,11 +241,19 @@ void Uart8250::StartTransmit(uint8_t byte, Nanos now) {
 
 void Uart8250::FinishTransmit(Nanos at) {
     activity_ = true;
-    if (Loopback()) DeliverReceived(tsr_);
+    if (Loopback()) DeliverReceived(tsr_, at);
     else cable_->Transmit(tsr_, at);
     transmitting_ = false;
     transmitDoneAt_ = kNever;
-    if (thrFull_) StartTransmit(thr_, at);
+    if (!txFifo_.empty()) {
+        uint8_t next = txFifo_.front();
+        txFifo_.pop_front();
+        StartTransmit(next, at);
+        thrFull_ = !txFifo_.empty();
+        thrEmptyPending_ = txFifo_.empty();
+    } else if (thrFull_) {
+        StartTransmit(thr_, at);
+    }
 }
 
 void Uart8250::WriteLcr(uint8_t value) {
@@ -236,11 +302,20 @@ void Uart8250::StartReceive(Nanos now) {
     receiveDoneAt_ = now + Line().CharacterTime();
 }
 
-void Uart8250::DeliverReceived(uint8_t byte) {
+void Uart8250::DeliverReceived(uint8_t byte, Nanos at) {
+    activity_ = true;
+    if (FifoMode()) {
+        // A full FIFO keeps what it holds; the new character is lost.
+        if (rxFifo_.size() == kFifoSize) lineErrors_ |= UartLsrOverrun;
+        else rxFifo_.push_back(byte);
+        dataReady_ = true;
+        timeoutPending_ = false;
+        ArmCharacterTimeout(at);
+        return;
+    }
     if (dataReady_) lineErrors_ |= UartLsrOverrun;
     rbr_ = byte;
     dataReady_ = true;
-    activity_ = true;
 }
 
 void Uart8250::Service(Nanos now) {
@@ -251,12 +326,17 @@ void Uart8250::Service(Nanos now) {
         if (receiving_ && receiveDoneAt_ == next) {
             receiving_ = false;
             receiveDoneAt_ = kNever;
-            DeliverReceived(receiveShift_);
+            DeliverReceived(receiveShift_, next);
             StartReceive(next);  // back to back when the far end has more
         } else {
             FinishTransmit(next);
         }
     }
+    if (FifoMode() && rxTimeoutAt_ <= now) {
+        timeoutPending_ = !rxFifo_.empty();
+        rxTimeoutAt_ = kNever;
+    }
+    now_ = now;
     StartReceive(now);
     UpdateModemInputs(now);
 }
@@ -264,6 +344,7 @@ void Uart8250::Service(Nanos now) {
 Nanos Uart8250::NextEvent(Nanos now) const {
     Nanos next = std::min(receiving_ ? receiveDoneAt_ : kNever,
                           transmitting_ ? transmitDoneAt_ : kNever);
+    if (FifoMode()) next = std::min(next, rxTimeoutAt_);
     Nanos cable = cable_->NextEvent(now);
     if (cable > now) next = std::min(next, cable);
     return next;

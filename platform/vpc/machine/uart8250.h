@@ -1,7 +1,9 @@
-// An 8250/16450 UART: registers, interrupt sources, a receiver and a transmitter that take one
-// character time per byte, loopback, and the connector to a SerialCable.
+// A UART of the 8250 family (8250, 16450, 16550A with its FIFOs): registers, interrupt sources,
+// a receiver and a transmitter that take one character time per byte, loopback, and the
+// connector to a SerialCable.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "platform/pc/uart.h"
@@ -38,9 +40,14 @@ public:
 
 private:
     uint8_t Lsr() const;
+    bool FifoMode() const { return fifoEnabled_; }
+    bool ReceivedDataInterrupt() const;
+    void WriteFcr(uint8_t value);
+    uint8_t ReadRbr();
+    void ArmCharacterTimeout(Nanos from);
     uint8_t Msr() const { return static_cast<uint8_t>(msrInputs_ | msrDeltas_); }
     uint8_t Iir() const;
-    bool InterruptPending() const { return Iir() != UartIirNone; }
+    bool InterruptPending() const { return (Iir() & UartIirNone) == 0; }
     bool Loopback() const { return mcr_ & UartMcrLoopback; }
 
     void WriteThr(uint8_t value, Nanos now);
@@ -49,7 +56,7 @@ private:
     void StartTransmit(uint8_t byte, Nanos now);
     void FinishTransmit(Nanos at);
     void StartReceive(Nanos now);
-    void DeliverReceived(uint8_t byte);
+    void DeliverReceived(uint8_t byte, Nanos at);
     void UpdateModemInputs(Nanos now);
     void ReportLine();
     void ReportModemOutputs();
@@ -71,6 +78,15 @@ private:
     Nanos receiveDoneAt_ = kNever;
     bool thrEmptyPending_ = false;
     bool activity_ = false;
+
+    // 16550A: FIFOs on, the receive trigger level, the queues, and the character time-out (four
+    // character times without a byte in or out while bytes wait below the trigger level).
+    bool fifoEnabled_ = false;
+    uint8_t rxTrigger_ = 1;
+    std::deque<uint8_t> rxFifo_, txFifo_;
+    Nanos rxTimeoutAt_ = kNever;
+    bool timeoutPending_ = false;
+    Nanos now_ = 0;
 
     LineSettings reportedLine_;
     bool reportedDtr_ = false, reportedRts_ = false;

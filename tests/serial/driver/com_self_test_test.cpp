@@ -27,7 +27,7 @@ class SelfTestVariants : public ::testing::WithParamInterface<Variant>, public D
 TEST_P(SelfTestVariants, DecidesOnTheLineAndPutsEverythingBack) {
     const Variant& v = GetParam();
     vpc::UartOptions options = Uart(kCom1, v.wiredLine);
-    options.msrWritable = v.msrWritable;
+    options.chip = v.msrWritable ? vpc::UartChip::Ns8250 : vpc::UartChip::Ns16450;
     options.irqInLoopback = v.irqInLoopback;
     vpc::ScriptedPort com1 = AddCom1(options);
     // A device that is on: DSR and DCD as loopback shows them, so leaving or entering loopback

@@ -163,6 +163,7 @@ TEST_F(PolledUart, ReadBackNeedsDtrAndRtsFromAUart) {
 
     UartOptions iirThere;
     iirThere.base = 0x3F8 + 2;  // IIR answers at 3FCh: transmitter-empty pending, 02h
+    iirThere.chip = UartChip::Ns16450;  // a 16550A would take the MCR writes as FCR
     AddScriptedPort(machine, iirThere);
     std::vector<IoAccess> trace = Traced([&] { opened = OpenAsTheProgramDoes(1, 9600); });
     EXPECT_EQ(trace.back(), R(0x3FC, 0x02));
@@ -172,7 +173,7 @@ TEST_F(PolledUart, ReadBackNeedsDtrAndRtsFromAUart) {
 
     UartOptions msrThere = StandardComPort(2);
     msrThere.base = 0x2F8 - 2;  // MSR answers at 2FCh: CTS on and its delta, 11h
-    msrThere.msrWritable = false;
+    msrThere.chip = UartChip::Ns16450;
     ScriptedPort other = AddScriptedPort(machine, msrThere);
     other.cable.SetCts(true);
     trace = Traced([&] { opened = PolledOpen(2, 9600); });

@@ -87,6 +87,28 @@ TEST(PlugSerialCables, UnsetMeansTheDemoDeviceOnCom1Only) {
     EXPECT_EQ(heard.rfind("\r\nNIMBO demo", 0), 0u) << heard;
 }
 
+TEST(PlugSerialCables, ASettingMayNameTheUartBehindTheConnector) {
+    struct Case {
+        const char* setting;
+        const char* device;
+        UartChip chip;
+    };
+    for (Case c : {Case{"demo", "demo", UartChip::Ns16550A}, Case{"demo,16450", "demo", UartChip::Ns16450},
+                   Case{"/dev/ttyS0,8250", "/dev/ttyS0", UartChip::Ns8250},
+                   Case{"tcp:host:4000,16550A", "tcp:host:4000", UartChip::Ns16550A},
+                   Case{"/dev/odd,name", "/dev/odd,name", UartChip::Ns16550A}}) {
+        std::string device = c.setting;
+        EXPECT_EQ(TakeUartChip(device), c.chip) << c.setting;
+        EXPECT_EQ(device, c.device) << c.setting;
+    }
+    // The chip is what the program finds: a 16450 has no FIFO control.
+    Machine machine;
+    PlugSerialCables(machine, ReadHostSettings(From({{"NIMBO_COM1", "demo,16450"}})),
+                     [](int, const std::string&) {});
+    machine.PortWrite(Com1Base + UartFcr, 0xC7);
+    EXPECT_EQ(machine.PortRead(Com1Base + UartIir) & UartIirFifosOn, 0);
+}
+
 TEST(PlugSerialCables, EachPortGetsWhatItsVariableNames) {
     PtyPair pair;
     ASSERT_TRUE(pair.Ready());

@@ -128,10 +128,11 @@ TEST_F(DeliveryTest, VectorPointingElsewhereIsAnInterruptReturn) {
 }
 
 TEST_F(DeliveryTest, WriteThatRaisesAnInterruptIsFollowedByTheHandler) {
-    // The loopback self-test's interrupt test: an MSR write and then a loop with no I/O at all.
-    PortWrite(0x3F9, UartIerModemStatus);
+    // The loopback self-test's interrupt test: the write that enables the transmitter-empty
+    // interrupt, with THR empty, and then a loop with no I/O at all.
+    PortWrite(0x3F9, UartIerReceived);
     EXPECT_TRUE(handlerLog.bytes.empty());
-    PortWrite(0x3FE, PortRead(0x3FE) | UartMsrDeltaCts);
+    PortWrite(0x3F9, UartIerReceived | UartIerTransmitEmpty);
     EXPECT_EQ(handlerLog.bytes.size(), 1u);
 }
 

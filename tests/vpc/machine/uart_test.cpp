@@ -216,7 +216,13 @@ TEST_F(UartTest, ModemInputsFromTheCableSetDeltasAndRiCountsOnlyItsTrailingEdge)
     EXPECT_EQ(Read(UartMsr), 0xB0 | UartMsrTrailingRi);
 }
 
-TEST_F(UartTest, WritingStatusRegistersRaisesTheirInterruptsAsOnThe8250) {
+TEST(Uart8250Test, WritingStatusRegistersRaisesTheirInterruptsAsOnThe8250) {
+    Machine machine;
+    UartOptions options = StandardComPort(1);
+    options.chip = UartChip::Ns8250;
+    AddScriptedPort(machine, options);
+    auto Read = [&](uint8_t offset) { return machine.PortRead(kBase + offset); };
+    auto Write = [&](uint8_t offset, uint8_t value) { machine.PortWrite(kBase + offset, value); };
     Write(UartIer, UartIerModemStatus | UartIerLineStatus);
     Write(UartMsr, UartMsrDeltaCts);
     EXPECT_EQ(Read(UartIir), UartIirModemStatus);
@@ -231,7 +237,7 @@ TEST_F(UartTest, WritingStatusRegistersRaisesTheirInterruptsAsOnThe8250) {
 TEST(UartOptionsTest, UartThatIgnoresMsrWritesRaisesNoModemInterrupt) {
     Machine machine;
     UartOptions options = StandardComPort(2);
-    options.msrWritable = false;
+    options.chip = UartChip::Ns16450;
     AddScriptedPort(machine, options);
     machine.PortWrite(0x2F9, UartIerModemStatus);
     machine.PortWrite(0x2FE, UartMsrDeltaCts);
@@ -252,6 +258,89 @@ TEST(UartOptionsTest, StandardComPortsAndUnpluggedConnector) {
     machine.AdvanceTime(kSecond);
     EXPECT_EQ(machine.PortRead(0x3FD), UartLsrTransmitEmpty | UartLsrIdle);
     EXPECT_EQ(machine.PortRead(0x3FE), 0x00);
+}
+
+// The 16550A's FIFOs, off after reset (the chip is then a 16450), on through FCR.
+class FifoTest : public UartTest {
+protected:
+    void SetUp() override { Write(UartIer, UartIerReceived); }
+    static constexpr uint8_t kFcrOnTrigger4 = 0x41;
+};
+
+TEST_F(FifoTest, IirShowsTheFifosOnlyWhenFcrTurnsThemOn) {
+    EXPECT_EQ(Read(UartIir), UartIirNone);
+    Write(UartIir, kFcrOnTrigger4);
+    EXPECT_EQ(Read(UartIir), 0xC0 | UartIirNone);
+    Write(UartIir, 0x00);
+    EXPECT_EQ(Read(UartIir), UartIirNone);
+
+    Machine older;
+    UartOptions options = StandardComPort(1);
+    options.chip = UartChip::Ns16450;
+    AddScriptedPort(older, options);
+    older.PortWrite(kBase + UartIir, kFcrOnTrigger4);
+    EXPECT_EQ(older.PortRead(kBase + UartIir), UartIirNone) << "a 16450 has no FCR";
+}
+
+TEST_F(FifoTest, ReceivedDataInterruptWaitsForTheTriggerLevelAndBytesComeInOrder) {
+    Write(UartIir, kFcrOnTrigger4);
+    port.cable.Send({1, 2, 3, 4, 5});
+    machine.AdvanceTime(3 * kCharacter9600);
+    EXPECT_EQ(Read(UartIir), 0xC0 | UartIirNone) << "three bytes: below the trigger level";
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, UartLsrDataReady);
+    machine.AdvanceTime(kCharacter9600);
+    EXPECT_EQ(Read(UartIir), 0xC0 | UartIirReceived);
+    machine.AdvanceTime(kCharacter9600);
+    std::vector<uint8_t> taken;
+    while (Read(UartLsr) & UartLsrDataReady) taken.push_back(Read(UartData));
+    EXPECT_EQ(taken, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(FifoTest, BytesBelowTheTriggerLevelRaiseTheCharacterTimeoutAfterFourCharacterTimes) {
+    Write(UartIir, kFcrOnTrigger4);
+    port.cable.Send({0x41, 0x42});
+    machine.AdvanceTime(2 * kCharacter9600);
+    EXPECT_EQ(Read(UartIir), 0xC0 | UartIirNone);
+    machine.AdvanceTime(4 * kCharacter9600 - 10 * kBusCycle);
+    EXPECT_EQ(Read(UartIir), 0xC0 | UartIirNone) << "not yet four character times";
+    machine.AdvanceTime(20 * kBusCycle);
+    EXPECT_EQ(Read(UartIir), 0xC0 | 0x0C);
+    EXPECT_EQ(Read(UartData), 0x41);
+    EXPECT_EQ(Read(UartIir), 0xC0 | UartIirNone) << "a read starts the time-out again";
+    machine.AdvanceTime(5 * kCharacter9600);
+    EXPECT_EQ(Read(UartIir), 0xC0 | 0x0C);
+    EXPECT_EQ(Read(UartData), 0x42);
+    machine.AdvanceTime(5 * kCharacter9600);
+    EXPECT_EQ(Read(UartIir), 0xC0 | UartIirNone) << "an empty FIFO times nothing out";
+}
+
+TEST_F(FifoTest, SeventeenthByteIsLostAndOverrunIsReported) {
+    Write(UartIir, kFcrOnTrigger4);
+    for (uint8_t i = 1; i <= 17; ++i) port.cable.SendAt(0, i);
+    machine.AdvanceTime(17 * kCharacter9600);
+    EXPECT_EQ(Read(UartLsr) & UartLsrOverrun, UartLsrOverrun);
+    std::vector<uint8_t> taken;
+    while (Read(UartLsr) & UartLsrDataReady) taken.push_back(Read(UartData));
+    ASSERT_EQ(taken.size(), 16u);
+    EXPECT_EQ(taken.front(), 1);
+    EXPECT_EQ(taken.back(), 16);
+}
+
+TEST_F(FifoTest, TransmitterFifoSendsEveryByteWrittenBackToBack) {
+    Write(UartIir, kFcrOnTrigger4);
+    for (char c : std::string("HELLO WORLD")) Write(UartData, static_cast<uint8_t>(c));
+    EXPECT_EQ(Read(UartLsr) & UartLsrTransmitEmpty, 0);
+    machine.AdvanceTime(11 * kCharacter9600);
+    EXPECT_EQ(port.cable.TransmittedText(), "HELLO WORLD");
+    EXPECT_EQ(Read(UartLsr) & (UartLsrTransmitEmpty | UartLsrIdle), UartLsrTransmitEmpty | UartLsrIdle);
+}
+
+TEST_F(FifoTest, TurningTheFifosOffEmptiesThem) {
+    Write(UartIir, kFcrOnTrigger4);
+    port.cable.Send({1, 2});
+    machine.AdvanceTime(2 * kCharacter9600);
+    Write(UartIir, 0x00);
+    EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
 }
 
 }  // namespace
