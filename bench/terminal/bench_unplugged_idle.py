@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from side_by_side import cpu_seconds  # noqa: E402
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 TARGET_PERCENT = 0.1
 TARGET_RETURN = 1.0
@@ -50,7 +51,7 @@ def main():
     program = os.path.abspath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
     quiet = {f"NIMBO_COM{n}": "none" for n in range(2, 5)}
-    ours, ours_back = measure([program, "1", "9600"], "Hit [F1]", seconds,
+    ours, ours_back = measure([program, "1", "9600"], program_text("instructions"), seconds,
                               dict(quiet, NIMBO_COM1="{port}"))
     print(f"nimbo-polled unplugged: {ours:.3f}% of one core over {seconds:.0f} s "
           f"(target <= {TARGET_PERCENT}%), text again {ours_back:.2f} s after the return "

@@ -209,14 +209,15 @@ class Waits(unittest.TestCase):
 class Names(unittest.TestCase):
     def save_as(self, term, name):
         term.send_keys("s")
-        term.wait_for_text("Filename to save fax as:")
+        term.wait_for_text(program_text("save_prompt"))
         term.type_text(name)
         term.send_keys("Enter")
-        term.wait_for(lambda rows: any("saved." in row or "cannot be used" in row for row in rows),
+        saved, refused = program_text("saved"), program_text("name_refused")
+        term.wait_for(lambda rows: any(saved in row or refused in row for row in rows),
                       what="the outcome of the save")
         outcome = term.text()
         term.send_keys("x")
-        term.wait_for_text("[ ] Selection")
+        term.wait_for_text(program_text("menu_selection"))
         return outcome
 
     def test_names_are_saved_as_typed_in_utf8_and_refused_when_the_host_cannot_take_them(self):
@@ -227,18 +228,18 @@ class Names(unittest.TestCase):
             run = Run(ws, ["1", "9600"], dict(plugged(1, device), HOME=home))
             open_menu(run.term)
             typed = os.path.join(ws.folder, "été αß ░.fax")
-            self.assertIn("38k FAX file saved.", self.save_as(run.term, typed))
+            self.assertIn(program_text("saved"), self.save_as(run.term, typed))
             self.assertEqual(os.path.getsize(typed.encode("utf-8")), 38400)
             # As long as the line input takes (126 characters), and not cut.
             longest = os.path.join(ws.folder, "")
             longest += "n" * (126 - len(longest) - 4) + ".fax"
-            self.assertIn("38k FAX file saved.", self.save_as(run.term, longest))
+            self.assertIn(program_text("saved"), self.save_as(run.term, longest))
             self.assertEqual(os.path.getsize(longest), 38400)
-            self.assertIn("38k FAX file saved.", self.save_as(run.term, "~/in-home.fax"))
+            self.assertIn(program_text("saved"), self.save_as(run.term, "~/in-home.fax"))
             self.assertEqual(os.path.getsize(os.path.join(home, "in-home.fax")), 38400)
             # 100 box characters are 300 bytes in UTF-8, more than one name may have here.
             outcome = self.save_as(run.term, os.path.join(ws.folder, "░" * 100))
-            self.assertIn("The name cannot be used:", outcome)
+            self.assertIn(program_text("name_refused"), outcome)
             self.assertEqual([n for n in os.listdir(ws.folder) if n.startswith("░")], [])
 
 

@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 from picture_e2e import expected_picture, save, start_reception, stream  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM = None
 NOTHING_ELSE = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
@@ -27,7 +28,7 @@ COLUMNS = 160
 def start(ws, device, arguments, rows=30):
     term = ws.terminal([PROGRAM, *arguments], env=dict(NOTHING_ELSE, NIMBO_COM1=device.port),
                        columns=COLUMNS, rows=rows)
-    term.wait_for_text("Hit [F1]")
+    term.wait_for_text(program_text("instructions"))
     return term
 
 
@@ -99,7 +100,7 @@ class Picture(unittest.TestCase):
             stream(device, SECOND)
             device.clear()
             term.send_keys("x")
-            term.wait_for_text("Fax Reception Finished.")
+            term.wait_for_text(program_text("reception_finished"))
             device.expect(b"\x03")
 
             saved = os.path.join(ws.folder, "received.fax")
@@ -117,7 +118,7 @@ class CannotOpen(unittest.TestCase):
             missing = os.path.join(ws.folder, "ttyUSB9")
             env = dict(NOTHING_ELSE, NIMBO_COM1=device.port, NIMBO_COM2=missing)
             term = ws.terminal([PROGRAM], env=env, columns=COLUMNS, rows=30)
-            term.wait_for_text("Hit [F1]")
+            term.wait_for_text(program_text("instructions"))
             message = f"NIMBO_COM2={missing}: cannot open: No such file or directory"
             term.wait_for(lambda rows: message in rows[25], what="the reason below the screen")
             term.send_keys("Escape")
@@ -133,7 +134,7 @@ class PlainOutput(unittest.TestCase):
             output, errors = os.path.join(ws.folder, "output"), os.path.join(ws.folder, "errors")
             command = ["sh", "-c", f"'{PROGRAM}' > {output} 2> {errors}"]
             term = ws.terminal(command, env=dict(NOTHING_ELSE, NIMBO_COM1=device.port))
-            wait_until(lambda: os.path.exists(output) and "Hit [F1]" in read(output),
+            wait_until(lambda: os.path.exists(output) and program_text("instructions") in read(output),
                        what="plain output")
             device.unplug()
             wait_until(lambda: UNPLUGGED in read(errors), what="the notice")
