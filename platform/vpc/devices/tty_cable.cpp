@@ -190,6 +190,11 @@ void TtyCable::TryReplug(Nanos now) {
     std::string reason;
     int fd = OpenPort(path_, saved, reason);
     if (fd < 0) return;
+    // A node that is still there for a device that is not answers with a hang-up at once.
+    if (HungUp(fd)) {
+        close(fd);
+        return;
+    }
     Plug(fd, saved);
     if (lineKnown_) ApplyLineSettings(fd_, line_);
     if (hasModemLines_) SetModemOutputs(fd_, dtr_, rts_);
