@@ -2,7 +2,8 @@
 // serial cable made from its value and the printer cable parsed. A value other than none and
 // demo is a device path: it is opened only inside the harness's own folder (its slashes made
 // part of the name), where "pty" is a pseudo-terminal and "file" a regular file, so that no
-// random path on the machine is ever opened.
+// random path on the machine is ever opened. A network value (tcp:, rfc2217://) is only split
+// into its host and port, never connected.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/vpc/devices/cabling.h"
+#include "platform/vpc/devices/tcp_connection.h"
 #include "platform/vpc/printer/print_destination.h"
 #include "platform/vpc/settings.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -75,7 +77,19 @@ std::string InSandbox(std::string value) {
     return TheSandbox().Path(value);
 }
 
+bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+// A split address is the whole address: nothing of it dropped or changed.
+void CheckNetworkAddress(const std::string& address) {
+    std::string host, port;
+    if (!vpc::SplitHostPort(address, host, port)) return;
+    Check(!host.empty() && !port.empty());
+    Check(host + ":" + port == address || "[" + host + "]:" + port == address);
+}
+
 void CheckSerialCable(const std::string& value) {
+    if (StartsWith(value, "tcp:")) return CheckNetworkAddress(value.substr(4));
+    if (StartsWith(value, "rfc2217://")) return CheckNetworkAddress(value.substr(10));
     // The demo device draws its chart when it is made, which takes longer than all the rest:
     // once is enough to see that demo makes one.
     static bool demoMade = false;
