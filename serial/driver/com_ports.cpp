@@ -1,5 +1,6 @@
 #include "serial/driver/com_ports.h"
 
+#include "platform/common/timer_count.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
 
@@ -47,12 +48,6 @@ uint32_t ComLineDivisor(const ComPortRecord& port) {
 
 // Reads between two looks at the timer: about a millisecond on a PC, far less than its half period.
 static const uint16_t PassesPerTimerLook = 1024;
-
-static uint16_t TimerCount() {
-    PortWrite(PitControlPort, PitLatchChannel0);
-    const uint8_t low = PortRead(PitChannel0Port);
-    return static_cast<uint16_t>(low | PortRead(PitChannel0Port) << 8);
-}
 
 // Half periods of the timer that surely hold two characters: one more than they last, since the
 // first may end at once.

@@ -1,23 +1,29 @@
 #include "serial/polled/polled_uart.h"
 
+#include "platform/common/timer_count.h"
 #include "platform/hardware.h"
 #include "platform/pc/com_ports.h"
+#include "platform/pc/timer.h"
 #include "platform/pc/uart.h"
 #include "platform/runtime.h"
 
 uint16_t PolledPortBase;
 
-// LSR reads a send may spend waiting for the holding register: about three character times at
-// the programmed rate, one read taking an ISA bus cycle (about 1 us).
+// How long a send may wait for the holding register: three character times at the programmed
+// rate, in timer clocks, so that it lasts as long on a fast PC as on a slow one.
 static uint32_t SendPatience;
 
 static const uint8_t DtrAndRts = UartMcrDtr | UartMcrRts;
 
-// Three 10-bit characters at UartClockRate / divisor baud, in microseconds: divisor * 30e6 /
-// 115200. The 8250 takes a divisor of 0 as 65536.
-static uint32_t CharacterTimesInReads(uint16_t divisor) {
+// Timer clocks that three 10-bit characters last per unit of the divisor, in hundredths (30 bit
+// times of 1 / 115200 s: 310.72 clocks), so that divisor 65536 still fits 32 bits.
+static const uint32_t ThreeCharactersClockHundredths =
+    30UL * PitInputHz * 100UL / static_cast<uint32_t>(UartClockRate);
+
+// The 8250 takes a divisor of 0 as 65536.
+static uint32_t ThreeCharacterTimes(uint16_t divisor) {
     uint32_t latch = divisor == 0 ? 65536UL : divisor;
-    return latch * 3125UL / 12UL;
+    return latch * ThreeCharactersClockHundredths / 100UL;
 }
 
 // Fixed addresses, not the BIOS table: ports 5 to 8 are on add-in boards the BIOS does not list.
@@ -32,7 +38,7 @@ bool PolledOpen(uint16_t port, int32_t baud) {
     }
     PolledPortBase = PortBase(port);
     uint16_t divisor = static_cast<uint16_t>(UartClockRate / baud);
-    SendPatience = CharacterTimesInReads(divisor);
+    SendPatience = ThreeCharacterTimes(divisor);
 
     // Dropping DTR and RTS for a moment resets devices that watch them.
     PortWrite(PolledPortBase + UartMcr, 0x00);
@@ -61,14 +67,21 @@ bool PolledReceive(uint8_t& value) {
 
 // A byte finding the holding register full waits for the byte before it to move on: a paste or
 // the 0x03 that ends a reception would otherwise lose all but the first. A transmitter that
-// never empties costs a few character times, not the program.
+// never empties costs a few character times, not the program. The timer is looked at on every
+// pass, far more often than its half period.
 bool PolledSend(uint8_t value) {
     uint32_t remaining = SendPatience;
+    uint16_t last = 0;
+    bool timing = false;
     while ((PortRead(PolledPortBase + UartLsr) & UartLsrTransmitEmpty) == 0) {
-        if (remaining == 0) {
+        uint16_t now = TimerCount();
+        uint16_t passed = timing ? TimerClocksBetween(last, now) : 0;
+        if (passed >= remaining) {
             return false;
         }
-        --remaining;
+        remaining -= passed;
+        last = now;
+        timing = true;
     }
     PortWrite(PolledPortBase + UartData, value);
     return true;

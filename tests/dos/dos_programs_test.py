@@ -214,6 +214,21 @@ class PolledTerminal(TerminalBase, unittest.TestCase):
         self.assertEqual(rows[4:8], [*self.SETTING_ROWS.values(), "WEATHER DEVICE READY", "LINE TWO"])
 
 
+class PolledPaste(unittest.TestCase):
+    def test_keys_faster_than_a_slow_line_all_reach_the_device(self):
+        with DosSession(programs("NIMBOPOL.COM", "GLYPHS.COM"), read_screen=True) as dos:
+            dos.run("NIMBOPOL.COM 1 110", code="PASTE")
+            dos.start()
+            dos.wait_for_text("Baud Rate : 110")
+            # Faster than a 110-baud line takes them (91 ms a character): each key finds the one
+            # before it still in the transmitter.
+            dos.keys(*"HELLOWORLD", "Return", delay=1)
+            dos.device.expect(b"HELLOWORLD\r")
+            dos.keys("Escape")
+            dos.wait_exit()
+            self.assertEqual(dos.device.received(), b"HELLOWORLD\r")
+
+
 class DriverTerminal(TerminalBase, unittest.TestCase):
     PROGRAM = "NIMBO.COM"
     SETTING_ROWS = {5: program_text("nimbo.port_label") + "1",

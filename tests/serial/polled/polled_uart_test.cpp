@@ -231,8 +231,8 @@ TEST_F(PolledUart, SendWaitsForTheHoldingRegisterSoThatNoByteOfAPasteIsLost) {
 }
 
 // A line status that never shows the holding register empty: another board's MSR (DSR off, bit
-// 5 clear) answering at 3FDh. Each read is a bus cycle of 1 us on a PC, so the number of reads
-// is the time the send held the program up.
+// 5 clear) answering at 3FDh. The wait is timed by the PC's timer, so it lasts the same however
+// fast the reads go.
 TEST_F(PolledUart, SendDropsTheByteAfterAFewCharacterTimesOfABusyTransmitter) {
     const int32_t speeds[] = {1200, 9600};
     for (int32_t baud : speeds) {
@@ -245,17 +245,17 @@ TEST_F(PolledUart, SendDropsTheByteAfterAFewCharacterTimesOfABusyTransmitter) {
         ScriptedPort stuck = AddScriptedPort(busyMachine, msrAtLsr);
         stuck.cable.SetDsr(false);
 
+        const Nanos characterTime = 10 * kSecond / static_cast<Nanos>(baud);
+        Nanos start = busyMachine.Now();
         busyMachine.ClearTrace();
         busyMachine.StartTrace();
         bool sent = PolledSend('x');
         busyMachine.StopTrace();
         EXPECT_FALSE(sent);
-        const size_t characterMicros = static_cast<size_t>(10 * 1000000 / baud);
-        const std::vector<IoAccess>& trace = busyMachine.Trace();
-        EXPECT_GT(trace.size(), 2 * characterMicros) << baud;
-        EXPECT_LT(trace.size(), 4 * characterMicros) << baud;
-        for (const IoAccess& access : trace) {
-            ASSERT_EQ(access, R(0x3FD, 0x00)) << "only the line status is read, nothing written";
+        EXPECT_GT(busyMachine.Now() - start, 2 * characterTime) << baud;
+        EXPECT_LT(busyMachine.Now() - start, 4 * characterTime) << baud;
+        for (const IoAccess& access : busyMachine.Trace()) {
+            ASSERT_FALSE(access.write && access.port == 0x3F8) << "nothing sent";
         }
         busyMachine.AdvanceTime(kSecond);
         EXPECT_EQ(port.cable.TransmittedText(), "");
