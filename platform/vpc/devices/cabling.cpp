@@ -16,10 +16,14 @@ std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::st
     reason.clear();
     if (setting == "none") return nullptr;
     if (setting == "demo") return std::make_unique<DemoDevice>();
-    if (setting.rfind("tcp:", 0) == 0)
-        return NetworkCable::Connect(setting.substr(4), NetworkCable::Protocol::Raw, reason);
-    if (setting.rfind("rfc2217://", 0) == 0)
-        return NetworkCable::Connect(setting.substr(10), NetworkCable::Protocol::ComPort, reason);
+    bool raw = setting.rfind("tcp:", 0) == 0;
+    if (raw || setting.rfind("rfc2217://", 0) == 0) {
+        std::unique_ptr<NetworkCable> network = NetworkCable::Connect(
+            setting.substr(raw ? 4 : 10),
+            raw ? NetworkCable::Protocol::Raw : NetworkCable::Protocol::ComPort, reason);
+        if (network) network->OnUnplugged(std::move(onUnplugged));
+        return network;
+    }
     std::unique_ptr<TtyCable> tty = TtyCable::Open(setting, reason);
     if (tty) tty->OnUnplugged(std::move(onUnplugged));
     return tty;

@@ -18,7 +18,8 @@ namespace vpc {
 using CableNotice = std::function<void(int port, const std::string& message)>;
 
 // Null for `none`; null with `reason` set when a tty cannot be opened or a server not reached.
-// A tty tells `onUnplugged` when its device goes (true) and comes back (false).
+// A tty or a network cable tells `onUnplugged` when its device or connection goes (true) and
+// comes back (false).
 std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason,
                                              std::function<void(bool)> onUnplugged = nullptr);
 

@@ -22,6 +22,12 @@ bool IsPortNumber(const std::string& text) {
     return value >= 1 && value <= 65535;
 }
 
+// Keystrokes and commands are single bytes: they go at once, not after a delay.
+void SendAtOnce(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 // Non-blocking from the start, so that the connect itself can be given a time limit.
 int TryConnect(const addrinfo& address, int timeoutMs, std::string& reason) {
     int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -37,22 +43,20 @@ int TryConnect(const addrinfo& address, int timeoutMs, std::string& reason) {
             return -1;
         }
         pollfd p = {fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t length = sizeof error;
         if (poll(&p, 1, timeoutMs) != 1) {
             reason = "no answer";
             close(fd);
             return -1;
         }
+        int error = 0;
+        socklen_t length = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
             reason = std::strerror(error != 0 ? error : errno);
             close(fd);
             return -1;
         }
     }
-    // Keystrokes and commands are single bytes: they go at once, not after a delay.
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    SendAtOnce(fd);
     return fd;
 }
 
@@ -70,7 +74,8 @@ bool SplitHostPort(const std::string& address, std::string& host, std::string& p
     return !host.empty() && IsPortNumber(port);
 }
 
-int ConnectTcp(const std::string& address, int timeoutMs, std::string& reason) {
+int ConnectTcp(const std::string& address, int timeoutMs, TcpEndpoint& endpoint,
+               std::string& reason) {
     std::string host, port;
     if (!SplitHostPort(address, host, port)) {
         reason = "not HOST:PORT";
@@ -86,10 +91,37 @@ int ConnectTcp(const std::string& address, int timeoutMs, std::string& reason) {
         return -1;
     }
     int fd = -1;
-    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next)
+    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
         fd = TryConnect(*a, timeoutMs, reason);
+        if (fd >= 0 && a->ai_addrlen <= sizeof endpoint.address) {
+            std::memcpy(&endpoint.address, a->ai_addr, a->ai_addrlen);
+            endpoint.length = a->ai_addrlen;
+            endpoint.family = a->ai_family;
+        }
+    }
     freeaddrinfo(found);
     return fd;
+}
+
+int StartTcpConnect(const TcpEndpoint& endpoint) {
+    int fd = socket(endpoint.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) != 0 &&
+        errno != EINPROGRESS) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int TcpConnectState(int fd) {
+    pollfd p = {fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) != 1) return 0;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return -1;
+    SendAtOnce(fd);
+    return 1;
 }
 
 }  // namespace vpc

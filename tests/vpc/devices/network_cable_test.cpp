@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -114,24 +115,61 @@ TEST(NetworkCable, BytesWithFFCrossBothWaysUnchanged) {
     }
 }
 
-TEST(NetworkCable, AServerThatGoesAwayIsAPulledCable) {
+// Pulls through Receive as a UART would, in steps of machine time, until `done` or 10 s.
+template <typename Done>
+bool RunUntil(NetworkCable& cable, Nanos& now, Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        uint8_t byte;
+        cable.Receive(now, byte);
+        now += 10 * kMillisecond;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+TEST(NetworkCable, AServerThatGoesAwayIsAPulledCableUntilItIsBack) {
     for (Protocol protocol : {Protocol::ComPort, Protocol::Raw}) {
+        SCOPED_TRACE(protocol == Protocol::ComPort ? "rfc2217" : "raw");
         Rig rig;
         ASSERT_TRUE(rig.Ready());
+        RawFd probe(rig.pair.A());
+        RawFd far(rig.pair.B());
         auto cable = rig.Connect(protocol);
         ASSERT_TRUE(cable);
-        ModemInputs before = cable->Inputs(0);
-        if (protocol == Protocol::Raw) {
-            EXPECT_TRUE(before.cts && before.dsr && before.dcd);
-        }
+        std::vector<bool> told;
+        cable->OnUnplugged([&told](bool unplugged) { told.push_back(unplugged); });
+        cable->ModemOutputsChanged(true, true);
+        cable->LineChanged(Line(96, 8, 'N', 1));  // 1200 baud
         rig.server.Stop();
 
         Nanos now = 0;
-        EXPECT_EQ(ReceiveAll(*cable, 1, now), "");
+        ASSERT_TRUE(RunUntil(*cable, now, [&] { return cable->Unplugged(); }));
+        EXPECT_EQ(told, std::vector<bool>{true});
         EXPECT_EQ(cable->WakeDescriptor(), -1);  // no wake-ups on a dead socket
-        ModemInputs after = cable->Inputs(now);
-        EXPECT_FALSE(after.cts || after.dsr || after.dcd || after.ri);
+        ModemInputs gone = cable->Inputs(now);
+        EXPECT_FALSE(gone.cts || gone.dsr || gone.dcd || gone.ri);
         cable->Transmit('x', now);  // no SIGPIPE, nothing sent
+        // Called again at its pace, and only then.
+        EXPECT_EQ(cable->NextEvent(now), now - 10 * kMillisecond + NetworkCable::kRedialInterval);
+
+        // The server back on its port: the line as last programmed, and bytes both ways.
+        rig.server.Start();
+        ASSERT_TRUE(rig.server.Ready());
+        ASSERT_TRUE(RunUntil(*cable, now, [&] { return !cable->Unplugged(); }));
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+        if (protocol == Protocol::ComPort) {
+            EXPECT_EQ(SettledSettings(*cable, now, probe.get(),
+                                      [](const termios2& t) { return t.c_ospeed == 1200; })
+                          .c_ospeed,
+                      1200u);
+        }
+        for (uint8_t byte : std::string("back\xff")) cable->Transmit(byte, now);
+        std::string arrived;
+        for (int i = 0; i < 100 && arrived.size() < 5; ++i) arrived += far.ReadFor(20);
+        EXPECT_EQ(arrived, "back\xff");
+        far.Write("again\xff");
+        EXPECT_EQ(ReceiveAll(*cable, 6, now), "again\xff");
         cable->Shutdown();
     }
 }

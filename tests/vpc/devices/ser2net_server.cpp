@@ -59,20 +59,25 @@ Ser2netServer::Ser2netServer(const std::string& tty) {
     dir_ = pattern;
     comPort_ = FreeTcpPort();
     rawPort_ = FreeTcpPort();
-    std::string config = dir_ + "/ser2net.yaml";
-    std::ofstream(config) << "connection: &com\n"
+    config_ = dir_ + "/ser2net.yaml";
+    pidFile_ = dir_ + "/ser2net.pid";
+    std::ofstream(config_) << "connection: &com\n"
                           << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << comPort_ << "\n"
                           << "  connector: serialdev," << tty << ",9600n81,local\n"
                           << "connection: &raw\n"
                           << "  accepter: tcp,127.0.0.1," << rawPort_ << "\n"
                           << "  connector: serialdev," << tty << ",9600n81,local\n";
-    std::string pidFile = dir_ + "/ser2net.pid";
+    Start();
+}
+
+void Ser2netServer::Start() {
+    ready_ = false;
     server_ = fork();
     if (server_ == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDERR_FILENO);
         dup2(null, STDOUT_FILENO);
-        execl(SER2NET_PATH, "ser2net", "-n", "-c", config.c_str(), "-P", pidFile.c_str(),
+        execl(SER2NET_PATH, "ser2net", "-n", "-c", config_.c_str(), "-P", pidFile_.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }

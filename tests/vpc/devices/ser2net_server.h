@@ -16,9 +16,11 @@ public:
     std::string RawAddress() const { return "127.0.0.1:" + std::to_string(rawPort_); }
     bool Ready() const { return ready_; }
     void Stop();
+    // Again on the same ports, after Stop.
+    void Start();
 
 private:
-    std::string dir_;
+    std::string dir_, config_, pidFile_;
     int comPort_ = 0, rawPort_ = 0;
     pid_t server_ = -1;
     bool ready_ = false;
