@@ -64,6 +64,8 @@ class Signals(unittest.TestCase):
                 command, before, after = with_tty_modes_saved(ws, f"'{PROGRAM}'")
                 term = ws.terminal(command, env=DEMO_ONLY)
                 term.wait_for_text(READY)
+                # The demo's greeting has come, so that "^C" ends its row wherever it falls.
+                term.wait_for_text("Type HELP and press Enter for the commands.")
                 os.kill(program_pid(term), sent)
                 self.assertEqual(term.wait_exit(), code)
                 self.assertEqual(read(after), read(before), "terminal modes not put back")
