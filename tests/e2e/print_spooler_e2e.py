@@ -15,6 +15,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from cups_server import CupsPdfQueue  # noqa: E402
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 NIMBO = WRITE_DEMO_CHART = None
 WIDTH, HEIGHT = 640, 480
@@ -82,27 +83,30 @@ class Printing(unittest.TestCase):
         self.errors = os.path.join(ws.folder, "stderr.txt")
         script = f"cd {shlex.quote(cwd or ws.folder)} && exec {shlex.quote(NIMBO)} 2>{shlex.quote(self.errors)}"
         term = ws.terminal(["/bin/sh", "-c", script], env=env)
-        term.wait_for_text("Hit [F1]")
+        term.wait_for_text(program_text("instructions"))
         return term
 
     def load_and_print(self, term, picture):
         term.send_keys("F1")
-        term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+        term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
+                      what="graphics mode")
         time.sleep(0.3)
         term.send_keys("x")
-        term.wait_for_text("[ ] Selection")
+        term.wait_for_text(program_text("menu_selection"))
         term.send_keys("l")
-        term.wait_for_text("Filename of fax to load:")
+        term.wait_for_text(program_text("load_prompt"))
         term.type_text(picture)
         term.send_keys("Enter")
-        term.wait_for(lambda rows: not any("Selection" in row for row in rows), what="the picture")
+        term.wait_for(lambda rows: not any(program_text("load_prompt") in row for row in rows),
+                      what="the picture")
         time.sleep(0.3)
         term.send_keys("Space")
-        term.wait_for_text("[ ] Selection")
+        term.wait_for_text(program_text("menu_selection"))
         term.send_keys("p")
-        term.wait_for_text("Prepare printer and press any key")
+        term.wait_for_text(program_text("print_prompt"))
         term.send_keys("Space")
-        return term.wait_for(lambda rows: any("Fax printed." in r or "Printing failed" in r for r in rows),
+        printed, failed = program_text("printed"), program_text("print_failed")
+        return term.wait_for(lambda rows: any(printed in r or failed in r for r in rows),
                              timeout=40, what="the print's outcome")
 
     def chart(self, ws):
@@ -116,7 +120,7 @@ class Printing(unittest.TestCase):
             path, chart = self.chart(ws)
             term = self.program(ws, {"NIMBO_LPT1": f"lp:{queue.name}"})
             self.load_and_print(term, path)
-            term.wait_for_text("640x480 Fax printed.")
+            term.wait_for_text(program_text("printed"))
             pdf = queue.wait_for_pdf()
             prefix = os.path.join(ws.folder, "page")
             subprocess.run(["pdftoppm", "-r", "100", "-gray", "-singlefile", pdf, prefix], check=True)
@@ -136,7 +140,7 @@ class Printing(unittest.TestCase):
             self.assertLess(agreement(black, page, chart_box, page_box, flipped=True), upright - 0.2)
             term.send_keys("Space")
             term.send_keys("d")
-            term.wait_for_text("NIMBO Reciever - Shortwave")
+            term.wait_for_text(program_text("title"))
             term.send_keys("Escape")
             self.assertEqual(term.wait_exit(), 0)
             with open(self.errors) as f:
@@ -145,7 +149,7 @@ class Printing(unittest.TestCase):
             # A queue that is not there: the spooler's own words.
             term = self.program(ws, {"NIMBO_LPT1": "lp:no-such-queue"})
             self.load_and_print(term, path)
-            term.wait_for_text("Printing failed: the printer did not take the page.")
+            term.wait_for_text(program_text("print_failed"))
             self.assert_told(term, "NIMBO_LPT1=lp:no-such-queue: the page was not printed: "
                              "lp: Error - The printer or class does not exist.")
 
@@ -164,7 +168,7 @@ class Printing(unittest.TestCase):
             for env, cwd, told in cases:
                 term = self.program(ws, env, cwd)
                 self.load_and_print(term, path)
-                term.wait_for_text("Printing failed: the printer did not take the page.")
+                term.wait_for_text(program_text("print_failed"))
                 self.assert_told(term, told)
 
     def assert_told(self, term, notice):
@@ -173,7 +177,7 @@ class Printing(unittest.TestCase):
         wait_until(lambda: notice in term.title(), what=f"{notice!r} in the title")
         term.send_keys("Space")
         term.send_keys("d")
-        term.wait_for_text("NIMBO Reciever - Shortwave")
+        term.wait_for_text(program_text("title"))
         term.send_keys("Escape")
         self.assertEqual(term.wait_exit(), 0)
         with open(self.errors) as f:
