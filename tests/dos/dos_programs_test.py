@@ -219,7 +219,7 @@ class PolledPaste(unittest.TestCase):
         with DosSession(programs("NIMBOPOL.COM", "GLYPHS.COM"), read_screen=True) as dos:
             dos.run("NIMBOPOL.COM 1 110", code="PASTE")
             dos.start()
-            dos.wait_for_text("Baud Rate : 110")
+            dos.wait_for_text(program_text("nimbo-polled.baud_label") + "110")
             # Faster than a 110-baud line takes them (91 ms a character): each key finds the one
             # before it still in the transmitter.
             dos.keys(*"HELLOWORLD", "Return", delay=1)
