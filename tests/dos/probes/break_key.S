@@ -26,15 +26,4 @@ keyboard_handler:
 1:  popw %ax
     iret
 
-install:
-    movw $0x3509, %ax
-    int $0x21
-    movw %bx, previous_handler
-    movw %es, previous_handler + 2
-    movw $0x2509, %ax
-    movw $keyboard_handler, %dx
-    int $0x21
-    movw $install + 15, %dx          // keep the prefix and the handler
-    shrw $4, %dx
-    movw $0x3100, %ax
-    int $0x21
+#include "resident_keyboard_hook.inc"
