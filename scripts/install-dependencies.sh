@@ -12,6 +12,7 @@ packages=(
   ser2net
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   tio picocom
+  qemu-system-x86
 )
 
 missing=()

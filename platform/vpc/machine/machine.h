@@ -27,6 +27,7 @@ struct IoAccess {
     uint16_t port;    // Vector: the vector's number
     uint8_t value;    // InterruptFlag: 1 set, 0 clear
     Kind kind = Port;
+    Nanos at = 0;     // machine time of the access, for replaying it elsewhere; not compared
     bool operator==(const IoAccess& other) const {
         return write == other.write && port == other.port && value == other.value &&
                kind == other.kind;
