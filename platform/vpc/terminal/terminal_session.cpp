@@ -58,6 +58,8 @@ bool OpenCurses(const char* type, FILE* output, FILE* input) {
     keypad(stdscr, FALSE);
     nodelay(stdscr, TRUE);
     meta(stdscr, TRUE);
+    // Otherwise ncurses looks for typed keys again and again while it draws a frame.
+    typeahead(-1);
     return true;
 }
 
