@@ -5,8 +5,10 @@
         pdf = queue.wait_for_pdf()       # the page cups-pdf wrote, in the user's ~/PDF
 
 The queue is removed at the end, and a cupsd that it started is stopped: other programs on the
-machine print to a default queue.
+machine print to a default queue. One such queue at a time on the machine (a lock in /tmp): the
+scheduler and ~/PDF are the machine's, and tests of several checkouts may run at once.
 """
+import fcntl
 import glob
 import os
 import pwd
@@ -24,6 +26,8 @@ def scheduler_running():
 class CupsPdfQueue:
     def __enter__(self):
         self.name = f"nimbo-test-{os.getpid()}"
+        self._lock = open("/tmp/nimbo-cups-pdf.lock", "w")
+        fcntl.flock(self._lock, fcntl.LOCK_EX)
         self._cupsd = None
         if not scheduler_running():
             self._cupsd = subprocess.Popen(["cupsd", "-f"], stdout=subprocess.DEVNULL,
@@ -61,7 +65,9 @@ class CupsPdfQueue:
     def __exit__(self, *exc):
         subprocess.run(["lpadmin", "-x", self.name], capture_output=True)
         for pdf in getattr(self, "_made", []):
-            os.remove(pdf)
+            if os.path.exists(pdf):
+                os.remove(pdf)
         if self._cupsd is not None:
             stop_process(self._cupsd)
+        self._lock.close()
         return False
