@@ -152,6 +152,7 @@ Pic8259& Machine::Pic() { return impl_->pic; }
 
 Uart8250& Machine::AddUart(const UartOptions& options, std::unique_ptr<SerialCable> cable) {
     impl_->uarts.push_back(std::make_unique<Uart8250>(options, std::move(cable), now_));
+    impl_->irqDriverSince.push_back(0);
     uint8_t owner = static_cast<uint8_t>(kPortOwnerFirstUart + impl_->uarts.size() - 1);
     for (uint16_t offset = 0; offset < 8; ++offset) {
         impl_->portOwner[static_cast<uint16_t>(options.base + offset)] = owner;

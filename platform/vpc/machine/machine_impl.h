@@ -17,6 +17,10 @@ struct Machine::Impl {
     Pic8259 pic;
     Pit8254 pit;
     std::vector<std::unique_ptr<Uart8250>> uarts;
+    // For each UART, when its IRQ driver was last enabled (a count of enables; 0 while off):
+    // of the boards on one ISA line, the one enabled last holds it.
+    std::vector<uint64_t> irqDriverSince;
+    uint64_t irqDriverEnables = 0;
     // Who answers each I/O port: 0 nobody, 1 the PIC, 2 the timer, n + 3 UART n.
     std::vector<uint8_t> portOwner = std::vector<uint8_t>(0x10000, 0);
     std::vector<HostPeripheral*> peripherals;

@@ -109,10 +109,20 @@ void Machine::ServiceDevices() {
 }
 
 void Machine::UpdateIrqLines() {
+    // ISA lines are not wired-OR: two enabled drivers fight and the one enabled last wins (so
+    // a board enabled while another holds the line takes it, even when it has nothing to say).
+    std::array<uint64_t, 8> holderSince{};
     uint8_t levels = 0;
-    for (auto& uart : impl_->uarts) {
-        uint8_t line = uart->Options().irqLine;
-        if (line < 8 && uart->IrqOutput()) levels |= static_cast<uint8_t>(1u << line);
+    for (size_t i = 0; i < impl_->uarts.size(); ++i) {
+        const Uart8250& uart = *impl_->uarts[i];
+        uint64_t& since = impl_->irqDriverSince[i];
+        if (!uart.DrivesIrq()) since = 0;
+        else if (since == 0) since = ++impl_->irqDriverEnables;
+        uint8_t line = uart.Options().irqLine;
+        if (line >= 8 || since == 0 || since < holderSince[line]) continue;
+        holderSince[line] = since;
+        uint8_t bit = static_cast<uint8_t>(1u << line);
+        levels = static_cast<uint8_t>(uart.IrqOutput() ? (levels | bit) : (levels & ~bit));
     }
     impl_->pic.SetLines(levels);
 }

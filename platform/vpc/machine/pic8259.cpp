@@ -12,6 +12,7 @@ constexpr uint8_t kSpecificEoi = 0x60;
 constexpr uint8_t kRotateOnNonSpecificEoi = 0xA0;
 constexpr uint8_t kSetPriority = 0xC0;
 constexpr uint8_t kRotateOnSpecificEoi = 0xE0;
+constexpr int kSpuriousLine = 7;  // the 8259A answers a withdrawn request with IR7's vector
 }  // namespace
 
 uint8_t Pic8259::Read(uint16_t port) const {
@@ -20,6 +21,11 @@ uint8_t Pic8259::Read(uint16_t port) const {
 }
 
 void Pic8259::Write(uint16_t port, uint8_t value) {
+    WriteRegister(port, value);
+    RaiseIntrIfRequested();
+}
+
+void Pic8259::WriteRegister(uint16_t port, uint8_t value) {
     if (port == PicMaskPort) {
         imr_ = value;
         return;
@@ -70,9 +76,10 @@ void Pic8259::SetLines(uint8_t levels) {
     uint8_t rising = levels & ~levels_;
     uint8_t falling = levels_ & ~levels;
     irr_ |= rising;
-    // A request withdrawn before it was acknowledged is gone.
+    // A request withdrawn before it was acknowledged is gone; INTR, once raised, stays.
     irr_ &= static_cast<uint8_t>(~falling);
     levels_ = levels;
+    RaiseIntrIfRequested();
 }
 
 int Pic8259::HighestInService() const {
@@ -84,6 +91,12 @@ int Pic8259::HighestInService() const {
 }
 
 int Pic8259::PendingLine() const {
+    int line = RequestedLine();
+    if (line < 0 && intr_) return kSpuriousLine;
+    return line;
+}
+
+int Pic8259::RequestedLine() const {
     if ((irr_ & ~imr_) == 0) return -1;
     for (int rank = 0; rank < 8; ++rank) {
         uint8_t line = LineAtPriority(rank);
@@ -95,7 +108,9 @@ int Pic8259::PendingLine() const {
 }
 
 uint8_t Pic8259::Acknowledge(int line) {
+    intr_ = false;
     uint8_t bit = static_cast<uint8_t>(1u << line);
+    if (RequestedLine() != line) return static_cast<uint8_t>(PicVectorBase + kSpuriousLine);
     irr_ &= static_cast<uint8_t>(~bit);
     isr_ |= bit;
     return static_cast<uint8_t>(PicVectorBase + line);

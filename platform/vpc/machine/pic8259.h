@@ -1,6 +1,8 @@
 // The 8259 interrupt controller as a PC BIOS leaves it initialised: vector base 08h,
 // edge-triggered inputs, IRQ0 highest until the priority command or a rotating EOI turns the
 // order; non-specific, specific and rotating EOIs; OCW3 chooses whether port 20h reads IRR or ISR.
+// Once it has raised INTR for a request, the acknowledge comes: a request withdrawn before it is
+// answered with IR7's vector and no in-service bit (a spurious IRQ 7), as on the 8259A.
 #pragma once
 #include <cstdint>
 
@@ -19,9 +21,10 @@ public:
     // All eight inputs at once, bit n for IRQ n.
     void SetLines(uint8_t levels);
 
-    // The line the CPU would be interrupted for now, or -1.
+    // The line the CPU would be interrupted for now (7 too for a spurious one), or -1.
     int PendingLine() const;
-    // The CPU's acknowledge of PendingLine(): request to in-service. Returns the vector.
+    // The CPU's acknowledge of PendingLine(): request to in-service, INTR low. Returns the
+    // vector; for a withdrawn request IR7's, nothing put in service.
     uint8_t Acknowledge(int line);
 
     uint8_t Imr() const { return imr_; }
@@ -29,6 +32,10 @@ public:
     uint8_t Isr() const { return isr_; }
 
 private:
+    // The unmasked request that has the priority now, or -1.
+    int RequestedLine() const;
+    void WriteRegister(uint16_t port, uint8_t value);
+    void RaiseIntrIfRequested() { intr_ = intr_ || RequestedLine() >= 0; }
     int HighestInService() const;
     // Clears the highest in-service bit; returns its line, or -1 when none was in service.
     int EndHighestInService();
@@ -40,6 +47,7 @@ private:
     uint8_t levels_ = 0;
     uint8_t lowest_ = 7;
     bool readIsr_ = false;
+    bool intr_ = false;  // raised for a request and not yet acknowledged
 };
 
 }  // namespace vpc

@@ -31,6 +31,8 @@ public:
     // Waiting for the cable's next character (so its wake descriptor matters).
     bool Listening() const;
 
+    // The board's IRQ driver is enabled (OUT2 set, and not cut by loopback): it holds the ISA line.
+    bool DrivesIrq() const;
     // The IRQ as it leaves the board: INTR gated by the OUT2 pin.
     bool IrqOutput() const;
     // A character completed or was taken since the last call.

@@ -37,6 +37,9 @@ INTERRUPT_HANDLER(ReceiveHandler) {
 
 INTERRUPT_HANDLER(OtherHandler) {}
 
+int spuriousInterrupts;
+INTERRUPT_HANDLER(SpuriousHandler) { ++spuriousInterrupts; }
+
 // COM1 opened as the driver does: handler on vector 0Ch, IRQ4 unmasked, OUT2, receive interrupt.
 class DeliveryTest : public ::testing::Test {
 protected:
@@ -108,6 +111,54 @@ TEST_F(DeliveryTest, NothingIsDeliveredWhileTheFlagIsClear) {
     EXPECT_TRUE(handlerLog.bytes.empty());
     EnableInterrupts();
     EXPECT_EQ(handlerLog.bytes, std::vector<uint8_t>{0x41});
+}
+
+TEST_F(DeliveryTest, AByteTakenWithInterruptsOffLeavesASpuriousIrq7ForTheSti) {
+    spuriousInterrupts = 0;
+    SetInterruptVector(0x0F, InterruptHandlerAddress(SpuriousHandler));
+    DisableInterrupts();
+    port.cable.Send({0x41});
+    machine.AdvanceTime(kCharacter9600);
+    EXPECT_EQ(PortRead(0x3F8), 0x41) << "the request withdrawn";
+    EnableInterrupts();
+    EXPECT_TRUE(handlerLog.bytes.empty());
+    EXPECT_EQ(spuriousInterrupts, 1);
+    EXPECT_EQ(machine.Pic().Isr(), 0) << "nothing in service, no end of interrupt owed";
+    port.cable.Send({0x42}, machine.Now());
+    machine.AdvanceTime(kCharacter9600);
+    EXPECT_EQ(handlerLog.bytes, std::vector<uint8_t>{0x42}) << "the line works as before";
+    EXPECT_EQ(spuriousInterrupts, 1);
+}
+
+// Two boards on one ISA line, COM1 and COM3 on IRQ4: the one whose driver (OUT2) was enabled
+// last holds the line, low while it has nothing to say, so the other's requests never arrive.
+TEST(SharedIrqLineTest, TheBoardEnabledLastHoldsTheLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, uint8_t>> mcrWrites;  // in order: base, MCR
+        bool com1Heard;
+    };
+    const uint16_t com1 = Com1Base, com3 = StandardComPort(3).base;
+    const Case cases[] = {
+        {"COM1 alone", {{com1, UartMcrOut2}}, true},
+        {"COM3 enabled after COM1 holds it low", {{com1, UartMcrOut2}, {com3, UartMcrOut2}}, false},
+        {"COM1 enabled after COM3", {{com3, UartMcrOut2}, {com1, UartMcrOut2}}, true},
+        {"COM3 enabled and disabled again",
+         {{com1, UartMcrOut2}, {com3, UartMcrOut2}, {com3, 0}}, true},
+        {"COM3 in loopback has its driver cut",
+         {{com1, UartMcrOut2}, {com3, UartMcrOut2 | UartMcrLoopback}}, true},
+    };
+    for (const Case& c : cases) {
+        Machine machine;
+        ScriptedPort first = AddScriptedPort(machine, StandardComPort(1));
+        AddScriptedPort(machine, StandardComPort(3));
+        machine.PortWrite(0x21, 0xFF);  // requests stay in IRR, none is delivered
+        machine.PortWrite(com1 + UartIer, UartIerReceived);
+        for (const auto& [base, mcr] : c.mcrWrites) machine.PortWrite(base + UartMcr, mcr);
+        first.cable.Send({0x41}, machine.Now());
+        machine.AdvanceTime(kCharacter9600);
+        EXPECT_EQ(machine.Pic().Irr() == 0x10, c.com1Heard) << c.what;
+    }
 }
 
 TEST_F(DeliveryTest, HandlerWithoutEoiBlocksItsLineLikeARealOne) {

@@ -27,8 +27,40 @@ TEST(PicTest, OnlyARisingEdgeRequests) {
     pic.SetLine(4, false);
     pic.SetLine(4, true);
     EXPECT_EQ(pic.PendingLine(), 4);
-    pic.SetLine(4, false);
-    EXPECT_EQ(pic.PendingLine(), -1) << "withdrawn before it was acknowledged";
+}
+
+// Once INTR is up the CPU's acknowledge comes; with the request gone by then the 8259A answers
+// IR7's vector and puts nothing in service, so no end of interrupt is owed.
+TEST(PicTest, ARequestWithdrawnBeforeItsAcknowledgeIsASpuriousIrq7) {
+    struct Case {
+        const char* what;
+        uint8_t mask;       // when the lines rise
+        uint8_t raised;
+        uint8_t maskAfter;  // written before
+        uint8_t withdrawn;  // these lines drop, before the acknowledge
+        int pending;
+        uint8_t vector;
+        uint8_t inService;
+    };
+    const Case cases[] = {
+        {"withdrawn", 0x00, 0x10, 0x00, 0x10, 7, 0x0F, 0x00},
+        {"withdrawn, masked meanwhile", 0x00, 0x10, 0x10, 0x10, 7, 0x0F, 0x00},
+        {"masked when raised: INTR never rose", 0x10, 0x10, 0x10, 0x10, -1, 0, 0x00},
+        {"a real IRQ 7 goes in service", 0x00, 0x80, 0x00, 0x00, 7, 0x0F, 0x80},
+        {"a request still there takes the acknowledge", 0x00, 0x18, 0x00, 0x08, 4, 0x0C, 0x10},
+    };
+    for (const Case& c : cases) {
+        Pic8259 pic;
+        pic.Write(0x21, c.mask);
+        pic.SetLines(c.raised);
+        pic.Write(0x21, c.maskAfter);
+        pic.SetLines(c.raised & ~c.withdrawn);
+        ASSERT_EQ(pic.PendingLine(), c.pending) << c.what;
+        if (c.pending < 0) continue;
+        EXPECT_EQ(pic.Acknowledge(c.pending), c.vector) << c.what;
+        EXPECT_EQ(pic.Isr(), c.inService) << c.what;
+        EXPECT_EQ(pic.PendingLine(), -1) << c.what << ": one acknowledge lowers INTR";
+    }
 }
 
 TEST(PicTest, MaskedRequestWaitsInIrrUntilUnmasked) {
