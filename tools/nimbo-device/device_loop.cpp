@@ -40,6 +40,16 @@ bool TakeFromPeer(vpc::SerialCable& cable, Link& link, Nanos now) {
     return true;
 }
 
+// A stop signal waits, blocked, for the next wait; a wait that returns at once (data keeps coming)
+// delivers none, so it is looked for as well.
+bool StopPending(const sigset_t& stopSignals) {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&stopSignals, signal) == 1 && sigismember(&pending, signal) == 1) return true;
+    return false;
+}
+
 void Wait(vpc::SerialCable& cable, Link& link, bool peer, bool sending, Nanos now,
           const sigset_t& waitMask) {
     Nanos wake = std::min(peer ? cable.NextEvent(now) : kNever, link.CheckInterval() == kNever
@@ -75,9 +85,10 @@ void Serve(vpc::SerialCable& cable, Link& link, const volatile std::sig_atomic_t
         pending.Bytes().clear();
         cable.ModemOutputsChanged(peer, peer);
     };
-    while (!stop) {
+    while (!stop && !StopPending(stopSignals)) {
         Nanos now = Clock();
         see(link.Peer());
+        if (link.Broken()) break;
         if (peer && !TakeFromPeer(cable, link, now)) see(false);
         if (peer) {
             uint8_t byte;

@@ -9,8 +9,8 @@
 
 namespace device {
 
-// Until `stop` is set (by a signal handler); the signals in `stopSignals` are blocked outside
-// the wait, so that one arriving always ends it.
+// Until `stop` is set (by a signal handler) or the link breaks; the signals in `stopSignals` are
+// blocked outside the wait, so that one arriving always ends it.
 void Serve(vpc::SerialCable& cable, Link& link, const volatile std::sig_atomic_t& stop,
            const sigset_t& stopSignals);
 

@@ -24,6 +24,8 @@ public:
     virtual void Lost() = 0;
     // How long a wait may last before Peer() must look again, for links that cannot wake on it.
     virtual vpc::Nanos CheckInterval() const { return vpc::kNever; }
+    // The link itself is gone (a serial port that hung up): there is nothing left to serve.
+    virtual bool Broken() const { return false; }
 };
 
 }  // namespace device

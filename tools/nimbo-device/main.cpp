@@ -147,5 +147,9 @@ int main(int argc, char** argv) {
                 options.kind == Options::Listen ? "listening on" : "on", link->Name().c_str());
     std::fflush(stdout);
     device::Serve(*cable, *link, stopRequested, stopSignals);
+    if (link->Broken()) {
+        std::fprintf(stderr, "nimbo-device: %s hung up\n", link->Name().c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "tools/nimbo-device/serial_link.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,10 @@ SerialLink::~SerialLink() {
 }
 
 bool SerialLink::Peer() {
+    // A hung-up port is readable for ever; waiting on it would spin.
+    pollfd p = {fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) broken_ = true;
+    if (broken_) return false;
     vpc::ModemInputs inputs;
     if (!vpc::ReadModemLines(fd_, inputs)) return true;
     return inputs.dsr || inputs.dcd;

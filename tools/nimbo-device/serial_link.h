@@ -19,10 +19,12 @@ public:
     int WaitDescriptor() const override { return fd_; }
     bool Peer() override;
     int DataDescriptor() const override { return fd_; }
-    void Lost() override {}
+    // A port that ends its data has hung up (an adapter pulled, the pty's other side gone).
+    void Lost() override { broken_ = true; }
     vpc::Nanos CheckInterval() const override {
         return saved_.hasModemLines ? kModemCheck : vpc::kNever;
     }
+    bool Broken() const override { return broken_; }
 
     static constexpr vpc::Nanos kModemCheck = 50 * vpc::kMillisecond;
 
@@ -33,6 +35,7 @@ private:
     int fd_;
     std::string path_;
     vpc::SavedTty saved_;
+    bool broken_ = false;
 };
 
 }  // namespace device

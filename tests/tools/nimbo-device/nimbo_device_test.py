@@ -32,9 +32,14 @@ class Device:
         self.where = found.group(1) if found else None
 
     def stop(self):
-        """SIGTERM; the exit code."""
+        """SIGTERM; the exit code, or None when it had to be killed."""
         self.process.terminate()
-        code = self.process.wait(timeout=5)
+        try:
+            code = self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            code = None
         self.process.stdout.close()
         self.process.stderr.close()
         return code
@@ -134,6 +139,17 @@ class NimboDevice(unittest.TestCase):
             line.expect(b"Line: 1200 baud, 8N1.")
             self.assertEqual(device.stop(), 0)
             self.assertEqual(line.port_settings(), before)
+        # A port that hangs up (socat gone, as an adapter pulled) ends it with the reason, rather
+        # than leaving it waiting on a descriptor that is ready for ever.
+        with Workspace() as ws:
+            line = ws.serial_device()
+            device = self.serve("--serial", line.port)
+            line.received(quiet=0.3)
+            line.close()
+            self.assertEqual(device.process.wait(timeout=5), 1)
+            self.assertIn(f"{line.port} hung up", device.process.stderr.read().decode())
+            device.process.stdout.close()
+            device.process.stderr.close()
 
     def test_Arguments(self):
         result = subprocess.run([NIMBO_DEVICE, "--help"], capture_output=True, text=True)
