@@ -1,5 +1,6 @@
-// The line length from the picture itself, for pictures without phasing: neighbouring rows look
-// alike, so the shift that best lays each row over the one before is how far they slant.
+// The line length from the picture itself, for pictures without phasing. A chart's vertical
+// lines (meridians, frames) run down the whole picture, so a row laid over one from a few
+// seconds before matches best shifted by the slant that built up in between.
 #pragma once
 #include <optional>
 #include <vector>
@@ -12,11 +13,11 @@ public:
     std::optional<double> Follow(const std::vector<float>& pixels, double line);
 
 private:
-    static constexpr int kMaxLag = 3;
-    std::vector<float> previous_;
+    static constexpr int kMaxLag = 8;
+    std::vector<std::vector<double>> earlier_;  // this round's first rows, less their mean
     double correlations_[2 * kMaxLag + 1] = {};
     double energy_ = 0;
-    int rows_ = 0;
+    int rows_ = 0;  // into this round
 };
 
 }  // namespace demod

@@ -6,12 +6,15 @@ namespace demod {
 
 struct PixelErrors {
     double share = 1;  // of the sent picture's pixels; rows missing from the decode all differ
-    int dx = 0;        // the decode's columns shifted (around the row) and rows
-    int dy = 0;        // shifted by this much matched best
+    int dx = 0;        // the decode shifted by this many columns (into the neighbouring line
+    int dy = 0;        // beyond the row's ends) and rows matched best
 };
 
 // The best match with the decode shifted by up to `maxDx` columns and `maxDy` rows.
 PixelErrors ComparePictures(const vpc::BilevelImage& sent, const vpc::BilevelImage& decoded,
                             int maxDx = 0, int maxDy = 0);
+
+// Rows [first, first + count) of `image`.
+vpc::BilevelImage Band(const vpc::BilevelImage& image, int first, int count);
 
 }  // namespace demod
