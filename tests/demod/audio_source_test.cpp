@@ -1,8 +1,8 @@
 // Where the demodulator's audio comes from: recordings through libsndfile, live audio through
 // a PulseAudio server of the test's own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "demod/audio_file.h"
 #include "demod/pulse_source.h"
 #include "tests/demod/support/audio_writer.h"
+#include "tests/demod/support/private_pulse_server.h"
 
 namespace demod {
 namespace {
@@ -89,63 +90,27 @@ TEST_F(AudioFileTest, SaysWhyAFileCannotBeUsed) {
     }
 }
 
-// A PulseAudio server with one null sink; what is played into the sink comes out of its monitor.
 class PulseSourceTest : public TestFolder {
 protected:
     void SetUp() override {
         TestFolder::SetUp();
-        if (std::system("command -v pulseaudio paplay >/dev/null") != 0) {
-            GTEST_SKIP() << "PulseAudio is not installed";
-        }
-        // The server keeps its state under HOME and XDG_RUNTIME_DIR; clients find it by PULSE_SERVER.
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_SERVER"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
-        }
-        setenv("HOME", folder_.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        setenv("PULSE_SERVER", ("unix:" + Path("native")).c_str(), 1);
-        std::string start = "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no"
-                            " -L 'module-native-protocol-unix socket=" + Path("native") +
-                            " auth-anonymous=1' -L 'module-null-sink sink_name=fax'"
-                            " >/dev/null 2>&1 & echo $! >" + Path("pid");
-        ASSERT_EQ(std::system(start.c_str()), 0);
-        for (int i = 0; i < 100 && std::system("pactl info >/dev/null 2>&1") != 0; ++i) usleep(50000);
-    }
-    void TearDown() override {
-        std::system(("cd '" + folder_ + "' && kill $(cat player pid 2>/dev/null) 2>/dev/null").c_str());
-        for (const Variable& variable : saved_) {
-            if (variable.set) setenv(variable.name, variable.value.c_str(), 1);
-            else unsetenv(variable.name);
-        }
-        TestFolder::TearDown();
+        if (!server_.Running()) GTEST_SKIP() << "no PulseAudio server could be started";
     }
 
-    void Play(const std::string& path) {
-        std::string play = "paplay -d fax '" + path + "' 2>/dev/null & echo $! >" + Path("player");
-        ASSERT_EQ(std::system(play.c_str()), 0);
-    }
-
-private:
-    struct Variable {
-        const char* name;
-        bool set;
-        std::string value;
-    };
-    std::vector<Variable> saved_;
+    PrivatePulseServer server_;
 };
 
 TEST_F(PulseSourceTest, HearsWhatIsPlayedAtTheDemodulatorsRate) {
     std::string error;
     ASSERT_TRUE(WriteAudio(Path("tone.wav"), Tone(1500, 3, 44100), 44100, &error)) << error;
     PulseSource source("fax.monitor");
-    Play(Path("tone.wav"));
+    server_.Play(Path("tone.wav"));
 
     // Past the silence before the player starts, a second of the tone.
     std::vector<float> heard(source.SampleRate());
     for (int tries = 0; tries < 20; ++tries) {
-        source.Read(heard.data(), heard.size() / 4);
-        if (std::fabs(heard[heard.size() / 4 - 1]) > 0.1) break;
+        source.Read(heard.data(), heard.size() / 10);
+        if (std::fabs(*std::max_element(heard.begin(), heard.begin() + heard.size() / 10)) > 0.1) break;
     }
     ASSERT_EQ(source.Read(heard.data(), heard.size()), heard.size());
     EXPECT_NEAR(Frequency(heard, source.SampleRate()), 1500, 2);
