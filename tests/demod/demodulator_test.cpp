@@ -1,6 +1,7 @@
 // The demodulator fed by our own transmitter: what comes out is the chart that went in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "demod/recording_decoder.h"
@@ -104,6 +105,42 @@ INSTANTIATE_TEST_SUITE_P(Demodulator, WithoutPhasing,
                          [](const ::testing::TestParamInfo<UnphasedCase>& info) {
                              return info.param.name;
                          });
+
+// What a device built on it sees: events in time order whatever the pieces, and its status.
+TEST(Demodulator, StreamsEventsInOrderAndTellsItsStatus) {
+    const vpc::BilevelImage picture = DemoChartRows(200, 20);
+    const std::vector<float> audio = ModulateWefax(picture, Form(120, 576, 100, 60, 11025));
+    Demodulator demodulator(11025);
+    std::vector<State> states = {demodulator.GetState()};
+    std::vector<Event::Kind> kinds;
+    std::vector<Row> rows;
+    // Pieces of 37 ms, as a sound card might deliver them.
+    for (size_t at = 0; at < audio.size(); at += 408) {
+        for (const Event& event : demodulator.Push(&audio[at], std::min<size_t>(408, audio.size() - at))) {
+            if (kinds.empty() || kinds.back() != event.kind) kinds.push_back(event.kind);
+            if (event.kind == Event::Kind::kRow) rows.push_back(event.row);
+        }
+        if (states.back() != demodulator.GetState()) states.push_back(demodulator.GetState());
+        // In the picture itself; the rows of the stop signal come before it is recognised.
+        if (demodulator.GetState() == State::kPicture && rows.size() <= size_t(picture.height)) {
+            EXPECT_NEAR(demodulator.CarrierOffsetHz(), 60, 5);
+            EXPECT_NEAR(demodulator.ClockErrorPpm(), 100, 1);
+        }
+    }
+    EXPECT_EQ(states, (std::vector<State>{State::kSearching, State::kStartSignal, State::kPhasing,
+                                          State::kPicture, State::kSearching}));
+    EXPECT_EQ(kinds, (std::vector<Event::Kind>{Event::Kind::kStart, Event::Kind::kPicture,
+                                               Event::Kind::kRow, Event::Kind::kStop}));
+    EXPECT_NEAR(demodulator.LevelDbfs(), -9.0, 0.5);  // a sine of amplitude 0.5
+
+    // The rows are those of one push of everything, and the picture is in them.
+    ASSERT_GE(rows.size(), size_t(picture.height));
+    std::vector<Chart> whole = Decode(audio, 11025);
+    ASSERT_EQ(whole.size(), 1u);
+    for (int y = 0; y < picture.height; ++y) {
+        EXPECT_TRUE(std::equal(rows[y].begin(), rows[y].end(), whole[0].picture.bits.begin() + y * kRowBytes));
+    }
+}
 
 // Minutes of noise around two charts: two pictures, nothing started in the noise, none cut.
 TEST(Demodulator, FindsEachChartInANoisyRecordingAndNothingElse) {
