@@ -8,6 +8,7 @@ packages=(
   libncurses-dev libchafa-dev libglib2.0-dev libpng-dev
   tmux socat python3
   dosbox xvfb xdotool x11-apps
+  libsndfile1-dev libpulse-dev libliquid-dev libsamplerate0-dev pulseaudio pulseaudio-utils fldigi
 )
 
 missing=()
