@@ -14,7 +14,8 @@ constexpr double kLookSamples = 2 * kFrequencyRate;
 // In levels from black (0) to white (1): a pulse's brightest stretch, the rest of a line.
 constexpr double kPulseLevel = 0.5;
 constexpr double kBlackLine = 0.25;
-// A 120 lpm signal folded at 60 lpm shows two half-width pulses: half the contrast.
+// Folded at the other line length a phasing shows half its contrast (one pulse in every other
+// fold, or two pulses half as wide as the box): that length must stand out clearly to be taken.
 constexpr double kSameContrast = 0.75;
 // Half the stretch across each edge of a pulse, in samples: wider than an edge's slope.
 constexpr double kEdgeGate = 4;
@@ -95,7 +96,7 @@ Phasing::Progress Phasing::Advance(const FrequencyTrack& track, LevelTracker* le
     }
     Progress progress = Progress::kMore;
     while (progress == Progress::kMore && track.End() >= Predicted(line_) + fitLength_ + 1) {
-        progress = FollowLine(track, levels);
+        progress = FollowLine(track, *levels);
     }
     return progress;
 }
@@ -128,15 +129,15 @@ Phasing::Progress Phasing::Recognise(const FrequencyTrack& track, LevelTracker* 
 
 double Phasing::Predicted(int line) const { return fitStart_ + line * fitLength_; }
 
-Phasing::Progress Phasing::FollowLine(const FrequencyTrack& track, LevelTracker* levels) {
+Phasing::Progress Phasing::FollowLine(const FrequencyTrack& track, const LevelTracker& levels) {
     const double line = fitLength_;
     const double width = kPulseShare * line;
     const double predicted = Predicted(line_);
-    double body = Level(*levels, track.Mean(predicted + width, predicted + line - width));
+    double body = Level(levels, track.Mean(predicted + width, predicted + line - width));
     if (body > kBlackLine || line_ >= kMostLines) return Progress::kFound;
 
-    if (Level(*levels, track.Mean(predicted - width / 2, predicted + width / 2)) >= kPulseLevel) {
-        pulses_.push_back({line_, PulseCentre(track, predicted, width, *levels)});
+    if (Level(levels, track.Mean(predicted - width / 2, predicted + width / 2)) >= kPulseLevel) {
+        pulses_.push_back({line_, PulseCentre(track, predicted, width, levels)});
         Fit();
     }
     ++line_;

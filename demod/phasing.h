@@ -36,7 +36,7 @@ private:
         double centre;
     };
     Progress Recognise(const FrequencyTrack& track, LevelTracker* levels);
-    Progress FollowLine(const FrequencyTrack& track, LevelTracker* levels);
+    Progress FollowLine(const FrequencyTrack& track, const LevelTracker& levels);
     double LineLength(int lpm) const;
     double Predicted(int line) const;
     void Fit();

@@ -71,7 +71,8 @@ ToneBlock ToneDetector::Classify(const float* hz) {
         if (std::norm(components[t]) > std::norm(components[best])) best = t;
     }
     double share = Share(components[best], energy, kToneBlockFrequency);
-    // The alternation's fundamental swings by 4/pi of half the shift; ask for half of that.
+    // A black/white alternation's fundamental swings by 4/pi of half the shift; a quarter shift
+    // leaves room for the filter to soften it and noise to hide some of it.
     double amplitude = std::sqrt(2 * share * energy / kToneBlockFrequency);
     if (share > kAlternationShare && amplitude > shiftHz_ / 4 &&
         std::fabs(mean) < kMaxCarrierOffsetHz) {
