@@ -25,9 +25,9 @@ PrivatePulseServer::PrivatePulseServer() {
     setenv("HOME", folder_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + folder_ + "/native").c_str(), 1);
-    Run("cd '" + folder_ + "' && pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no"
+    Run("pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no"
         " -L 'module-native-protocol-unix socket=" + folder_ + "/native auth-anonymous=1'"
-        " -L 'module-null-sink sink_name=fax' >/dev/null 2>&1 & echo $! >server");
+        " -L 'module-null-sink sink_name=fax' >/dev/null 2>&1 & echo $! >'" + folder_ + "/server'");
     for (int i = 0; i < 100 && !running_; ++i) {
         running_ = Run("pactl info >/dev/null 2>&1") == 0;
         if (!running_) usleep(50000);
@@ -45,8 +45,8 @@ PrivatePulseServer::~PrivatePulseServer() {
 }
 
 void PrivatePulseServer::Play(const std::string& path) {
-    Run("cd '" + folder_ + "' && { kill $(cat player 2>/dev/null) 2>/dev/null;"
-        " paplay -d fax '" + path + "' 2>/dev/null & echo $! >player; }");
+    Run("cd '" + folder_ + "' && kill $(cat player 2>/dev/null) 2>/dev/null;"
+        " paplay -d fax '" + path + "' 2>/dev/null & echo $! >'" + folder_ + "/player'");
 }
 
 }  // namespace demod
