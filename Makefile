@@ -1,27 +1,57 @@
 # make run: install what is missing, build, run nimbo on the built-in demo device.
 # make test: the same set-up, then every test.
 # make dos: the MS-DOS programs, build/dos/NIMBO.COM and build/dos/NIMBOPOL.COM.
+# make check-sanitizers: the unit and end-to-end tests built with ASan and UBSan, in build-sanitize/.
+# make install [PREFIX=/usr/local] [DESTDIR=]: the programs, the tools and the documentation.
+# make fuzz: every libFuzzer harness of tests/fuzz/ for FUZZ_SECONDS each, built by clang in build-fuzz/.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench dos clean
+.PHONY: all deps configure build quiet-build run test check-sanitizers fuzz bench dos install clean
 
 all: build
 
 deps:
 	@scripts/install-dependencies.sh
 
+# Quiet when it works; everything CMake said when it does not.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@out=$$(cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD_DIR)/nimbo ]; then exec $(BUILD_DIR)/nimbo; else exec $(BUILD_DIR)/nimbo-polled; fi
+# One line for a build that goes well; the compiler's messages, without the progress lines,
+# when it does not.
+quiet-build: configure
+	@printf 'Building in $(BUILD_DIR)/ ... '
+	@if cmake --build $(BUILD_DIR) -j $(JOBS) > $(BUILD_DIR)/build.log 2>&1; then echo done; \
+	else echo failed; grep -v -E '^\[ *[0-9]+%\]|make\[[0-9]+\]: (Entering|Leaving) directory' $(BUILD_DIR)/build.log; \
+	echo "The whole log: $(BUILD_DIR)/build.log"; exit 1; fi
+
+run: quiet-build
+	@exec $(BUILD_DIR)/nimbo
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+
+check-sanitizers: deps
+	@out=$$(cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@JOBS=$(JOBS) scripts/check-sanitizers.sh $(SANITIZE_DIR)
+
+fuzz: deps
+	@out=$$(cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
+	@JOBS=$(JOBS) scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 dos: configure
 	@cmake --build $(BUILD_DIR) --target dos
@@ -29,5 +59,8 @@ dos: configure
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
 
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "app/fax_reception.h"
 
 #include "app/deliverable.h"
@@ -8,9 +9,9 @@
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
 
-static const int16_t RowBytes = 80;
-static const int16_t LastColumn = 79;
-static const int16_t LastRow = 479;
+static const int16_t RowBytes = PictureBytesPerRow;
+static const int16_t LastColumn = PictureBytesPerRow - 1;
+static const int16_t LastRow = PictureHeight - 1;
 // Without scrolling the picture starts again at the top after this row.
 static const int16_t LastWrappedRow = 350;
 static const uint8_t EndOfReception = 0x03;

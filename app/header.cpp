@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "app/header.h"
 
 #include "platform/console.h"
@@ -24,5 +25,5 @@ void DrawTerminalHeader(bool withVersion) {
     WriteConsoleText("Be sure to use a sample rate of 1280 bits/sec.");
     EndConsoleLine();
     CheckIoError();
-    SetTextWindow(1, 5, 80, 25);
+    SetTextWindow(1, 5, TextColumns, TextRows);
 }

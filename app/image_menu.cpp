@@ -1,3 +1,4 @@
+#include "platform/pc/screens.h"
 #include "app/image_menu.h"
 
 #include "app/image_file.h"
@@ -5,6 +6,7 @@
 #include "app/print_image.h"
 #include "app/text_conversion.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/hardware.h"
 #include "platform/runtime.h"
 
@@ -77,17 +79,27 @@ static void ReportFileFailure(uint16_t error) {
     SetVideoMode(VideoModeText);
 }
 
-// An empty name would mean the standard input or output: a load would wait on the keyboard for
-// 38400 bytes, a save would pour the picture onto the screen. Neither is what Enter alone meant.
-static bool NameGiven(const ShortString& name) {
-    if (name.length != 0) {
-        return true;
-    }
-    WriteConsoleText("No file name given.");
+static bool Refused(const char* first, const char* second) {
+    WriteConsoleText(first);
+    WriteConsoleText(second);
     EndConsoleLine();
     CheckIoError();
     PressAnyKey();
     return false;
+}
+
+// An empty name would mean the standard input or output: a load would wait on the keyboard for
+// 38400 bytes, a save would pour the picture onto the screen. Neither is what Enter alone meant.
+// A name the platform cannot take as typed is refused, never cut or changed into another.
+static bool NameUsable(const ShortString& name) {
+    if (name.length == 0) {
+        return Refused("No file name given.", "");
+    }
+    const char* problem = FileNameProblem(name);
+    if (problem != nullptr) {
+        return Refused("The name cannot be used: ", problem);
+    }
+    return true;
 }
 
 void PressAnyKey() {
@@ -104,7 +116,7 @@ void PromptSave() {
     WriteConsoleText("Filename to save fax as: ");
     ShortString name = ReadConsoleLine();
     CheckIoError();
-    if (!NameGiven(name)) {
+    if (!NameUsable(name)) {
         return;
     }
     uint16_t error = SaveImage(name);
@@ -123,7 +135,7 @@ void PromptLoad() {
     WriteConsoleText("Filename of fax to load: ");
     ShortString name = ReadConsoleLine();
     CheckIoError();
-    if (!NameGiven(name)) {
+    if (!NameUsable(name)) {
         return;
     }
     uint16_t error = LoadImage(name);
@@ -134,7 +146,7 @@ void PromptLoad() {
 
 void ImageMenu() {
     ClearTextWindow();
-    SetTextWindow(1, 1, 80, 25);
+    SetTextWindow(1, 1, TextColumns, TextRows);
     uint8_t selection;
     do {
         DrawMenu();

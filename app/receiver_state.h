@@ -1,5 +1,6 @@
 // The application's globals, owned by it for the whole run.
 #pragma once
+#include "platform/pc/screens.h"
 #include "platform/types.h"
 
 extern uint8_t PortNumber;  // 1-based
@@ -8,4 +9,4 @@ extern int16_t BaudRate;    // bits per second, as typed (may be negative or 0)
 // Set up by Main before anything uses it.
 extern FarPointer ImageBuffer;
 
-const uint16_t ImageBufferSize = 38400;
+const uint16_t ImageBufferSize = PictureBytes;

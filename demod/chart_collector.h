@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "demod/demodulator.h"
-#include "platform/host/printer/bilevel_image.h"
+#include "image/bilevel_image.h"
 
 namespace demod {
 

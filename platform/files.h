@@ -14,8 +14,10 @@ struct FileRecord {
     ShortString name;
 };
 
-// Keeps at most 79 characters of the name. An empty name stands for standard output (create)
-// or standard input (open).
+// Why this platform cannot take the name as it is (a text for the user), or null when it can.
+// A name is never cut or changed to fit: one that does not is refused.
+const char* FileNameProblem(const ShortString& name);
+// An empty name stands for standard output (create) or standard input (open).
 void BindFileName(FileRecord& file, const ShortString& name);
 // New, or an existing file truncated.
 void CreateBinaryFile(FileRecord& file, uint16_t recordSize);

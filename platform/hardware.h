@@ -1,5 +1,6 @@
 // PC hardware and BIOS services that the receiver drives directly.
 #pragma once
+#include "platform/pc/screens.h"
 #include "platform/types.h"
 
 uint8_t PortRead(uint16_t port);
@@ -24,10 +25,10 @@ void BiosPrintScreen();
 FarPointer BiosComTable();
 
 // Status of the last print-screen request: 00h done, 01h in progress, FFh error.
-inline FarPointer PrintScreenStatusByte() { return MakeFarPointer(0x0050, 0x0000); }
+inline FarPointer PrintScreenStatusByte() { return MakeFarPointer(PrintScreenStatusSegment, 0x0000); }
 const uint8_t PrintScreenDone = 0x00;
 const uint8_t PrintScreenBusy = 0x01;
 const uint8_t PrintScreenError = 0xFF;
 
 // VGA memory in mode 12h: 80 bytes per row, 480 rows, most significant bit leftmost.
-inline FarPointer VideoMemory() { return MakeFarPointer(0xA000, 0x0000); }
+inline FarPointer VideoMemory() { return MakeFarPointer(VgaSegment, 0x0000); }

@@ -5,9 +5,13 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libchafa-dev libglib2.0-dev libpng-dev
-  tmux socat python3
-  dosbox xvfb xdotool x11-apps
+  libncurses-dev libchafa-dev libglib2.0-dev libpng-dev libsdl2-dev
+  tmux socat python3 netpbm
+  dosbox xvfb xdotool x11-apps xterm
+  clang libclang-rt-14-dev
+  ser2net
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  tio picocom
   libsndfile1-dev libpulse-dev libliquid-dev libsamplerate0-dev pulseaudio pulseaudio-utils fldigi
 )
 

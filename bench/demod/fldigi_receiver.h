@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/printer/bilevel_image.h"
+#include "image/bilevel_image.h"
 
 namespace demod {
 

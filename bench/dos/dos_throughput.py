@@ -11,12 +11,13 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dos", "harness"))
 from dosbox_session import DosSession, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 # BaudRate arguments and the divisors (115200 / rate) they program.
 RATES = [(32767, 3, 38400), (28800, 4, 28800), (19200, 6, 19200), (9600, 12, 9600)]
 STREAM_BYTES = 12000
 CYCLES = int(os.environ.get("NIMBO_BENCH_CYCLES", "3000"))
-INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
+INSTRUCTIONS = program_text("instructions")
 
 
 def segment_room(map_path):
@@ -43,14 +44,14 @@ def received_bytes(program, probe_dir, program_dir, argument):
         # Ten bits a character at the programmed rate, then a margin.
         time.sleep(STREAM_BYTES * 10 / (115200 / (115200 // argument)) + 2.0)
         dos.keys("space")
-        dos.wait_for_text("[ ] Selection")
+        dos.wait_for_text(program_text("menu_selection"))
         dos.keys("s")
-        dos.wait_for_text("Filename to save fax as:")
+        dos.wait_for_text(program_text("save_prompt"))
         dos.type_text("PIC.FAX")
         dos.keys("Return")
-        dos.wait_for_text("Press any key to continue...")
+        dos.wait_for_text(program_text("press_any_key"))
         dos.keys("space", "d")
-        dos.wait_for_text("Shortwave Radio")
+        dos.wait_for_text(program_text("title"))
         dos.keys("Escape")
         dos.wait_exit()
         picture = dos.file("PIC.FAX")

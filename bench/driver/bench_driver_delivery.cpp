@@ -2,15 +2,16 @@
 // handler's ring store and end of interrupt, and ComRead taking it out.
 #include <benchmark/benchmark.h>
 
+#include "platform/pc/com_ports.h"
 #include "platform/hardware.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/uart8250.h"
-#include "serial/com_driver.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/uart8250.h"
+#include "serial/driver/com_driver.h"
 #include "tests/support/scripted_cable.h"
 
 namespace {
 
-constexpr uint16_t kBase = 0x3F8;
+constexpr uint16_t kBase = Com1Base;
 constexpr uint16_t kRing = 65534;
 
 struct OpenPort {

@@ -18,6 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "e2e", "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PICTURE_SIZE = 38400
 ROW = 80
@@ -73,19 +74,20 @@ def send_at_line_rate(device, stream):
 
 def start_reception(term):
     term.send_keys("F1")
-    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
+                  what="graphics mode")
 
 
 def end_and_save(term, path):
     term.send_keys("x")
-    term.wait_for_text("[ ] Selection")
+    term.wait_for_text(program_text("menu_selection"))
     term.send_keys("s")
-    term.wait_for_text("Filename to save fax as:")
+    term.wait_for_text(program_text("save_prompt"))
     term.type_text(path)
     term.send_keys("Enter")
-    term.wait_for_text("38k FAX file saved.")
+    term.wait_for_text(program_text("saved"))
     term.send_keys("Space")
-    term.wait_for_text("[ ] Selection")
+    term.wait_for_text(program_text("menu_selection"))
     with open(path, "rb") as handle:
         return handle.read()
 
@@ -117,7 +119,8 @@ def menu_held_open(ws, term, device):
     # the reception then paints the rest from the ring.
     term.send_keys("d")
     term.send_keys("F1")
-    term.wait_for(lambda rows: not any("Selection" in row for row in rows), what="reception")
+    term.wait_for(lambda rows: not any(program_text("reception_finished") in row for row in rows),
+                  what="reception")
     # The ring is emptied faster than the line fills it, but not at once.
     time.sleep(len(stream) / BYTES_PER_SECOND + 1.0)
     picture = end_and_save(term, os.path.join(ws.folder, "menu.fax"))
@@ -144,7 +147,7 @@ def main():
         device = ws.serial_device()
         env = {"NIMBO_COM1": device.port, **{f"NIMBO_COM{n}": "none" for n in range(2, 5)}}
         term = ws.terminal([program, "1", "32767"], env=env)
-        term.wait_for_text("Hit [F1]")
+        term.wait_for_text(program_text("instructions"))
         passed = scrolled_reception(ws, term, device)
         passed &= menu_held_open(ws, term, device)
         term.send_keys("d")

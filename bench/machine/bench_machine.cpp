@@ -3,9 +3,9 @@
 
 #include "platform/hardware.h"
 #include "platform/interrupt_handler.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/pic8259.h"
-#include "platform/host/machine/uart8250.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/pic8259.h"
+#include "platform/vpc/machine/uart8250.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ void InterruptDelivery(benchmark::State& state) {
     machine.AddUart(StandardComPort(1), nullptr);
     SetInterruptVector(0x0C, InterruptHandlerAddress(ModemStatusHandler));
     PortWrite(0x21, 0x00);
-    PortWrite(0x3FC, uart::kMcrOut2);
-    PortWrite(0x3F9, uart::kIerModemStatus);
-    for (auto _ : state) PortWrite(0x3FE, uart::kMsrDeltaCts);  // raises, delivers, handles
+    PortWrite(0x3FC, UartMcrOut2);
+    PortWrite(0x3F9, UartIerModemStatus);
+    for (auto _ : state) PortWrite(0x3FE, UartMsrDeltaCts);  // raises, delivers, handles
     if (machine.Pic().Isr() != 0) state.SkipWithError("handler did not run");
 }
 BENCHMARK(InterruptDelivery);

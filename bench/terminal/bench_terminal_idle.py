@@ -1,63 +1,128 @@
 #!/usr/bin/env python3
-"""CPU use of nimbo-polled idling in terminal mode on a quiet pty, and of a reference serial
-terminal on the same kind of pty.
+"""Idle beside picocom and tio, nothing arriving on a quiet socat pty, in an 80x25 tmux pane: the
+CPU share and the wake-ups a second (voluntary context switches). Ours in terminal mode, in F1 (a
+reception awaiting its first byte) and in the image menu. Then the time from exec to the full
+first screen, on a pty of our own (median of 5).
 
-Usage: bench_terminal_idle.py PROGRAM [SECONDS]     (needs tmux and socat)
-The reference is the command in NIMBO_BENCH_REFERENCE, with {port} standing for the pty, e.g.
-NIMBO_BENCH_REFERENCE="some-terminal -b 9600 {port}"; without it only nimbo-polled is measured.
-Target: nimbo-polled at most 1% of one core.
+Targets for ours: at most 0.02% of a core and no wake-ups in every state; the first screen
+within 10 ms.
+
+Usage: bench_terminal_idle.py PROGRAM... [--seconds N]    (needs tmux and socat)
 """
+import argparse
 import os
-import shlex
+import pty
+import select
+import signal
+import statistics
+import struct
 import sys
+import termios
+import fcntl
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "harness"))
-from nimbo_e2e import Workspace, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from side_by_side import (Table, Workspace, command, cpu_seconds, is_ours, name_of, program_text,  # noqa: E402
+                          references, start, voluntary_switches)
 
-TARGET_PERCENT = 1.0
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as handle:
-        fields = handle.read().rsplit(")", 1)[1].split()
-    # utime and stime are fields 14 and 15 of the whole line.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+TARGET_PERCENT = 0.02
+TARGET_FIRST_SCREEN_MS = 10.0
+BAUD = 9600
 
 
-def measure(ws, command, env, seconds):
-    pid_file = os.path.join(ws.folder, f"pid{time.monotonic_ns()}")
-    shell = f"echo $$ > {pid_file}; exec " + " ".join(f"'{part}'" for part in command)
-    ws.terminal(["sh", "-c", shell], env=env)
-    wait_until(lambda: os.path.exists(pid_file) and open(pid_file).read().strip(), what="the pid")
-    pid = int(open(pid_file).read())
-    time.sleep(2.0)  # start-up is not idling
-    start = cpu_seconds(pid)
+def idle(pid, seconds):
+    cpu, switches = cpu_seconds(pid), voluntary_switches(pid)
     time.sleep(seconds)
-    return 100.0 * (cpu_seconds(pid) - start) / seconds
+    return 100 * (cpu_seconds(pid) - cpu) / seconds, (voluntary_switches(pid) - switches) / seconds
+
+
+def states(program, seconds):
+    """{state: (CPU %, wake-ups a second)}"""
+    found = {}
+    with Workspace() as ws:
+        _, term, pid = start(ws, program, BAUD)
+        time.sleep(2.0)  # start-up is not idling
+        found["terminal"] = idle(pid, seconds)
+        if is_ours(program):
+            term.send_keys("F1")
+            instructions = program_text("instructions")
+            term.wait_for(lambda rows: not any(instructions in row for row in rows), what="graphics mode")
+            time.sleep(1.0)
+            found["F1"] = idle(pid, seconds)
+            term.send_keys("x")
+            term.wait_for_text(program_text("menu_selection"))
+            time.sleep(1.0)
+            found["menu"] = idle(pid, seconds)
+    return found
+
+
+def first_screen_ms(program):
+    """From just before fork and exec to the last text of its first screen on its terminal."""
+    with Workspace() as ws:
+        device = ws.serial_device()
+        argv, env, ready = command(program, device.port, BAUD)
+        marker = b"9600" if is_ours(program) else ready.encode()
+        after = ready.encode() if is_ours(program) else b""
+        began = time.monotonic()
+        pid, fd = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execvpe(argv[0], argv, dict(os.environ, TERM="xterm", **env))
+        output = b""
+        elapsed = None
+        while time.monotonic() - began < 10:
+            ready_fds, _, _ = select.select([fd], [], [], 0.5)
+            if not ready_fds:
+                continue
+            try:
+                output += os.read(fd, 65536)
+            except OSError:
+                break
+            start_at = output.find(after)
+            if start_at >= 0 and output.find(marker, start_at) >= 0:
+                elapsed = 1000 * (time.monotonic() - began)
+                break
+        os.kill(pid, signal.SIGTERM)
+        while True:
+            try:
+                if not os.read(fd, 65536):
+                    break
+            except OSError:
+                break
+        os.waitpid(pid, 0)
+        os.close(fd)
+    return elapsed
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
-    quiet = {f"NIMBO_COM{n}": "none" for n in range(2, 5)}
-    with Workspace() as ws:
-        device = ws.serial_device()
-        ours = measure(ws, [program], dict(quiet, NIMBO_COM1=device.port), seconds)
-    reference = None
-    reference_command = os.environ.get("NIMBO_BENCH_REFERENCE")
-    if reference_command:
-        with Workspace() as ws:
-            device = ws.serial_device()
-            command = [part.replace("{port}", device.port) for part in shlex.split(reference_command)]
-            reference = measure(ws, command, {}, seconds)
-    print(f"nimbo-polled idle in terminal mode: {ours:.2f}% of one core over {seconds:.0f} s "
-          f"(target <= {TARGET_PERCENT:.0f}%)")
-    if reference is not None:
-        print(f"reference terminal on the same kind of pty: {reference:.2f}% of one core")
-    else:
-        print("NIMBO_BENCH_REFERENCE not set: no reference figure")
-    return 0 if ours <= TARGET_PERCENT else 1
+    parser = argparse.ArgumentParser()
+    parser.add_argument("programs", nargs="+")
+    parser.add_argument("--seconds", type=float, default=float(os.environ.get("NIMBO_BENCH_SECONDS", "10")))
+    options = parser.parse_args()
+    ours = [os.path.abspath(p) for p in options.programs if os.path.exists(p)]
+    programs = ours + references()
+    found = {name_of(p): states(p, options.seconds) for p in programs}
+    table = Table(f"idle on a quiet pty at {BAUD} baud, {options.seconds:.0f} s a state", programs)
+    for state in ("terminal", "F1", "menu"):
+        table.add(f"CPU, {state}", {n: s[state][0] for n, s in found.items() if state in s}, "% of a core", 3)
+        table.add(f"wake-ups, {state}", {n: s[state][1] for n, s in found.items() if state in s}, "a second", 1)
+    first = {}
+    for program in programs:
+        times = [first_screen_ms(program) for _ in range(5)]
+        first[name_of(program)] = statistics.median(t for t in times if t is not None) if any(times) else None
+    table.add("exec to the full first screen", first, "ms", 1)
+    table.print()
+    passed = True
+    for program in ours:
+        name = name_of(program)
+        worst_cpu = max(s[0] for s in found[name].values())
+        worst_wakes = max(s[1] for s in found[name].values())
+        print(f"{name}: at most {worst_cpu:.3f}% of a core (target <= {TARGET_PERCENT}%), "
+              f"{worst_wakes:.1f} wake-ups a second (target 0), first screen {first[name]:.1f} ms "
+              f"(target <= {TARGET_FIRST_SCREEN_MS:.0f} ms)")
+        passed &= worst_cpu <= TARGET_PERCENT and worst_wakes == 0
+        passed &= first[name] is not None and first[name] <= TARGET_FIRST_SCREEN_MS
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":

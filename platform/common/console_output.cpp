@@ -21,8 +21,8 @@ static bool ConsoleWritable() {
 
 void SetTextWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
     // A window that does not fit on the screen is refused, and the old one stays.
-    if (left < 1 || top < 1 || left > right || top > bottom || right > ScreenColumns ||
-        bottom > ScreenRows) {
+    if (left < 1 || top < 1 || left > right || top > bottom || right > TextColumns ||
+        bottom > TextRows) {
         return;
     }
     CurrentWindow.left = static_cast<uint8_t>(left - 1);

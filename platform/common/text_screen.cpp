@@ -2,7 +2,7 @@
 
 #include "platform/far_memory.h"
 
-TextWindow CurrentWindow = {0, 0, ScreenColumns - 1, ScreenRows - 1};
+TextWindow CurrentWindow = {0, 0, TextColumns - 1, TextRows - 1};
 
 static const uint8_t Backspace = 8;
 static const uint8_t LineFeed = 10;
@@ -11,7 +11,7 @@ static const uint8_t Bell = 7;
 static const uint8_t Blank = ' ';
 
 static uint16_t CellOffset(uint8_t column, uint8_t row) {
-    return static_cast<uint16_t>((row * ScreenColumns + column) * 2);
+    return static_cast<uint16_t>((row * TextColumns + column) * 2);
 }
 
 static uint16_t Cell(uint8_t code, uint8_t attribute) {

@@ -2,13 +2,11 @@
 // window; the cursor is the BIOS's (0040:0050, column then row, 0-based), which a video mode set
 // also moves.
 #pragma once
+#include "platform/pc/screens.h"
 #include "platform/types.h"
 
-const uint8_t ScreenColumns = 80;
-const uint8_t ScreenRows = 25;
-
-inline FarPointer TextMemory() { return MakeFarPointer(0xB800, 0x0000); }
-inline FarPointer BiosCursor() { return MakeFarPointer(0x0040, 0x0050); }
+inline FarPointer TextMemory() { return MakeFarPointer(TextSegment, 0x0000); }
+inline FarPointer BiosCursor() { return MakeFarPointer(BiosDataSegment, BiosCursorOffset); }
 
 // 0-based screen cells of the window, inclusive.
 struct TextWindow {

@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "platform/types.h"
+
 // Writes bytes to standard output through DOS.
 void DosWriteStandardOutput(const char* text, uint16_t length);
 
@@ -11,5 +13,12 @@ void DosCloseConsole();
 // The screen's cursor where the console's cursor is.
 void DosShowCursor();
 
-// The vectors the platform takes (Ctrl-Break, Ctrl-C, critical error), put back at the end.
+// The vectors the platform takes (Ctrl-Break, Ctrl-C, critical error) and the program's
+// terminate address, put back at the end.
 void DosRestoreVectors();
+
+// The entry DOS jumps to when it ends the program itself, and where it jumped before.
+extern "C" void DosTerminateEntry();
+extern "C" FarPointer DosParentTerminate;
+// What DosTerminateEntry runs: the program's end without the call to DOS, which has ended it.
+extern "C" void DosEndAfterDosTerminated();

@@ -1,5 +1,7 @@
 // Run-time services of the DOS program: command tail, waiting, the exit sequence.
 #include "platform/runtime.h"
+#include "platform/pc/screens.h"
+#include "platform/pc/timer.h"
 #include "platform/far_memory.h"
 #include "platform/common/command_tail.h"
 #include "platform/common/exit_chain.h"
@@ -18,7 +20,7 @@ static uint16_t TailLength() {
 uint8_t ArgumentCount() { return CountTailArguments(TailText(), TailLength()); }
 ShortString ArgumentText(uint8_t n) { return TailArgument(TailText(), TailLength(), n); }
 
-static const FarPointer TimerTicks = {0x006C, 0x0040};
+static const FarPointer TimerTicks = {BiosTickCountOffset, BiosDataSegment};
 
 // The BIOS wait (INT 15h, 86h) where it exists, else the timer tick, rounded up.
 void WaitMilliseconds(uint16_t milliseconds) {
@@ -57,6 +59,8 @@ static void EndProgram() {
     DosCloseConsole();
     DosRestoreVectors();
 }
+
+extern "C" void DosEndAfterDosTerminated() { EndProgram(); }
 
 void TerminateProgram(uint8_t code) {
     EndProgram();

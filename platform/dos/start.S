@@ -59,6 +59,25 @@ DosCriticalErrorEntry:
     movb $3, %al
     iretw
 
+// DOS ending the program itself (a critical error it turned into "abort", a Ctrl-C it acted on,
+// any end the program did not ask for) comes here, the terminate address in the program's
+// prefix, on the parent's stack and with the parent's prefix current: the exit chain still puts
+// back what the program changed, then DOS goes on to the parent.
+    .globl DosTerminateEntry
+DosTerminateEntry:
+    movw %ss, %cs:DosParentSs
+    movw %sp, %cs:DosParentSp
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $DosTerminateStackTop, %esp
+    cld
+    calll DosEndAfterDosTerminated
+    movw %cs:DosParentSs, %ss
+    movw %cs:DosParentSp, %sp
+    ljmpw *%cs:DosParentTerminate
+
 // Common part of every hardware interrupt stub: the stub has done PUSHAD and put the body's
 // address in EAX. Every register is kept; the body runs on the program's segment and, unless the
 // interrupt came while the program's interrupt stack was already in use, on that stack.
@@ -143,9 +162,14 @@ DosCall:
 DosInterruptedEsp:  .skip 4
 DosInterruptedSs:   .skip 2
 DosInterruptDepth:  .skip 2
+DosParentSs:        .skip 2
+DosParentSp:        .skip 2
     .globl DosCriticalErrorPending, DosCriticalErrorCode
 DosCriticalErrorPending:  .skip 1
 DosCriticalErrorCode:     .skip 2
     .balign 16
 DosInterruptStack:  .skip 1024
 DosInterruptStackTop:
+    .balign 16
+DosTerminateStack:  .skip 1024
+DosTerminateStackTop:

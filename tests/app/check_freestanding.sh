@@ -7,13 +7,13 @@ root=${1:?repository root}
 cd "$root" || exit 2
 compiler_include=$(g++ -print-file-name=include)
 status=0
-mapfile -t sources < <(find app serial platform/common -name '*.cpp' 2>/dev/null | sort)
-mapfile -t headers < <(find app serial platform/common -name '*.h' 2>/dev/null | sort)
+mapfile -t sources < <(find app serial programs platform/common -name '*.cpp' 2>/dev/null | sort)
+mapfile -t headers < <(find app serial programs platform/common -name '*.h' 2>/dev/null | sort)
 [ ${#sources[@]} -gt 0 ] || { echo "no portable sources found under $root" >&2; exit 2; }
 for source in "${sources[@]}"; do
   if ! g++ -std=c++17 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++ \
        -nostdinc -isystem "$compiler_include" -Wall -Wextra \
-       -I. -Iplatform/host -c "$source" -o /dev/null; then
+       -I. -Iplatform/vpc/interface -c "$source" -o /dev/null; then
     echo "not freestanding: $source" >&2
     status=1
   fi

@@ -5,7 +5,7 @@
 
 #include "app/receiver_state.h"
 #include "app/start_up.h"
-#include "platform/host/services/command_line.h"
+#include "platform/vpc/interface/command_line.h"
 
 namespace {
 

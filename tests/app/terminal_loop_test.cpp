@@ -9,9 +9,11 @@
 #include "app/serial_operations.h"
 #include "app/terminal.h"
 #include "platform/console.h"
-#include "platform/host/machine/machine.h"
-#include "platform/host/services/keyboard.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/keyboard.h"
 #include "tests/support/scripted_cable.h"
+#include "tests/support/program_start.h"
+#include "tests/support/program_texts.h"
 
 namespace vpc {
 namespace {
@@ -56,6 +58,7 @@ private:
 class TerminalLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetPortableGlobals();
         SetCurrentKeyboard(&keyboard);
         machine.SetVideoMode(0x03);
         PortNumber = 1;
@@ -110,8 +113,8 @@ TEST_F(TerminalLoopTest, DeviceLinesScrollTheTerminalRowsUnderTheHeader) {
     port.cable.Send(lines);
     Run({{Shows(24, "line 30"), {Escape}}});
 
-    EXPECT_EQ(Row(1), "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver");
-    EXPECT_EQ(Row(4), "Be sure to use a sample rate of 1280 bits/sec.");
+    EXPECT_EQ(Row(1), ProgramText("title_with_version"));
+    EXPECT_EQ(Row(4), ProgramText("sample_rate"));
     EXPECT_EQ(Row(5), "line 11");
     EXPECT_EQ(Row(25), "");
 }
@@ -125,10 +128,10 @@ TEST_F(TerminalLoopTest, AfterAReceptionTheShortHeaderReturnsAndTheTerminalGoesO
     Run({{[] { return true; }, {F1}},
          {[this] { return machine.VideoMode() == 0x12; }, {Char('x')}},
          {[this] { return machine.VideoMode() == 0x03 && !Row(1).empty(); }, {Char('D')}},
-         {Shows(1, "NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver"), {Char('k')}, "echo"},
+         {Shows(1, ProgramText("title")), {Char('k')}, "echo"},
          {Shows(5, "echo"), {Escape}}});
 
-    EXPECT_EQ(Row(3), "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS.");
+    EXPECT_EQ(Row(3), ProgramText("instructions"));
     EXPECT_EQ(Row(5), "echo");
     // The end-of-picture byte, then the key typed after the menu; F1 and 'x' are not sent.
     EXPECT_EQ(port.cable.TransmittedText(), "\x03k");

@@ -74,7 +74,8 @@ TEST_F(NimboDemodTest, WritesEveryChartOfARecordingToItsOwnFile) {
         const vpc::BilevelImage& sent = i == 0 ? first : second;
         vpc::BilevelImage image;
         std::string error;
-        ASSERT_TRUE(vpc::ReadPngThresholded(Path("chart-" + std::to_string(i + 1) + ".png"),
+        const std::string png = Text(Path("chart-" + std::to_string(i + 1) + ".png"));
+        ASSERT_TRUE(vpc::ReadPngThresholded(std::vector<uint8_t>(png.begin(), png.end()),
                                             sent.width, sent.height, &image, &error))
             << error;
         EXPECT_LE(ComparePictures(sent, image).share, 0.0005);

@@ -3,19 +3,21 @@
 Usage: dos_programs_test.py PROGRAM_DIR PROBE_DIR GROUP [unittest arguments]
 """
 import os
+import re
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from dosbox_session import DosSession, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM_DIR = PROBE_DIR = None
 
-LONG_TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
-SHORT_TITLE = "NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver"
-INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
-SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
-PORT_FAILURE = "Communications Port Initialization Error!"
+LONG_TITLE = program_text("title_with_version")
+SHORT_TITLE = program_text("title")
+INSTRUCTIONS = program_text("instructions")
+SAMPLE_RATE = program_text("sample_rate")
+PORT_FAILURE = program_text("port_failure")
 BRIGHT_WHITE, LIGHT_GREY = (255, 255, 255), (170, 170, 170)
 PICTURE_BYTES = 38400
 
@@ -55,10 +57,9 @@ def expected_picture(stream, scrolls):
     return bytes(memory[:PICTURE_BYTES])
 
 
-def screen_picture(path):
-    """A mode 12h screenshot as 38400 packed bytes: white pixels are 1 bits."""
-    from png_image import read_png
-    width, height, rows = read_png(path)
+def screen_picture(image):
+    """A mode 12h screen as 38400 packed bytes: white pixels are 1 bits."""
+    width, height, rows = image
     if (width, height) != (640, 480):
         return None
     packed = bytearray(PICTURE_BYTES)
@@ -82,7 +83,7 @@ class Platform(unittest.TestCase):
             dos.run("PLATTEST.COM MEMORY > MEMORY.TXT")
             dos.start()
             dos.wait_exit()
-            for name, checks in [("ARGS.TXT", 2), ("FILES.TXT", 5), ("MEMORY.TXT", 3)]:
+            for name, checks in [("ARGS.TXT", 2), ("FILES.TXT", 9), ("MEMORY.TXT", 3)]:
                 with self.subTest(report=name):
                     lines = dos.text_lines(name)
                     results = report(lines)
@@ -90,6 +91,9 @@ class Platform(unittest.TestCase):
                     self.assertTrue(all(results.values()), lines)
             self.assertIn("EMPTY-NAME-WRITES-STANDARD-OUTPUT", dos.text_lines("FILES.TXT"))
             self.assertEqual(dos.file("RECORDS.BIN"), bytes(range(1, 13)))
+            self.assertEqual(dos.file("SAVED.BIN"), bytes(range(2, 6)))
+            # Every save's temporary file (named by DOS with eight letters) took its name or is gone.
+            self.assertEqual([name for name in dos.files() if re.fullmatch(r"[A-Z]{8}", name)], [])
 
     def test_run_time_error_and_break_end_through_the_exit_chain(self):
         with DosSession(programs("PLATTEST.COM", "GLYPHS.COM", "BREAKKEY.COM"), serial=False, read_screen=True) as dos:
@@ -142,7 +146,7 @@ class UsageBase:
                 lines = dos.text_lines(f"USAGE{n}.TXT")
                 self.assertEqual(lines[0], LONG_TITLE)
                 self.assertTrue(lines[1].strip())
-                self.assertEqual(lines[2:], ["DOS Usage: NIMBO [PORT#] [BAUDRATE]"] + self.USAGE_NOTES)
+                self.assertEqual(lines[2:], [program_text("usage")] + self.USAGE_NOTES)
                 self.assertEqual(dos.exit_code(f"USAGE{n}"), 0)
             for n in range(4):
                 lines = [line for line in dos.text_lines(f"FAIL{n}.TXT") if line.strip()]
@@ -152,16 +156,13 @@ class UsageBase:
 
 class PolledUsage(UsageBase, unittest.TestCase):
     PROGRAM = "NIMBOPOL.COM"
-    USAGE_NOTES = ["Notes: This program defaults to port 1 at 9600 baud.",
-                   "       Do not try to use at speeds above 32767 baud.",
-                   "       See nimbo.doc for more information."]
-    FAILURE_LINES = ["Some error....", PORT_FAILURE]
+    USAGE_NOTES = [program_text(f"nimbo-polled.usage_note_{n}") for n in (1, 2, 3)]
+    FAILURE_LINES = [program_text("nimbo-polled.port_check_failure"), PORT_FAILURE]
 
 
 class DriverUsage(UsageBase, unittest.TestCase):
     PROGRAM = "NIMBO.COM"
-    USAGE_NOTES = ["Notes: This program defaults to com port 1 at 9600 baud.",
-                   "       You can not use a baud rate faster than 32767."]
+    USAGE_NOTES = [program_text(f"nimbo.usage_note_{n}") for n in (1, 2)]
     FAILURE_LINES = [PORT_FAILURE]
 
 
@@ -204,17 +205,19 @@ class TerminalBase:
 
 class PolledTerminal(TerminalBase, unittest.TestCase):
     PROGRAM = "NIMBOPOL.COM"
-    SETTING_ROWS = {4: "Com Port  : 1", 5: "Baud Rate : 4800"}
+    SETTING_ROWS = {4: program_text("nimbo-polled.port_label") + "1",
+                    5: program_text("nimbo-polled.baud_label") + "4800"}
     FIRST_TERMINAL_ROW = 6
 
     def check_after_escape(self, rows):
         # Everything stays; the batch file's prompt comes below the device's text.
-        self.assertEqual(rows[4:8], ["Com Port  : 1", "Baud Rate : 4800", "WEATHER DEVICE READY", "LINE TWO"])
+        self.assertEqual(rows[4:8], [*self.SETTING_ROWS.values(), "WEATHER DEVICE READY", "LINE TWO"])
 
 
 class DriverTerminal(TerminalBase, unittest.TestCase):
     PROGRAM = "NIMBO.COM"
-    SETTING_ROWS = {5: "Com Port Selected : 1", 6: "Baud Rate Chosen  : 4800"}
+    SETTING_ROWS = {5: program_text("nimbo.port_label") + "1",
+                    6: program_text("nimbo.baud_label") + "4800"}
     FIRST_TERMINAL_ROW = 8
 
     def check_after_escape(self, rows):
@@ -222,6 +225,26 @@ class DriverTerminal(TerminalBase, unittest.TestCase):
         self.assertEqual(rows[2:4], [INSTRUCTIONS, SAMPLE_RATE])
         self.assertIn("Press any key", rows[4])
         self.assertEqual([r for r in rows[5:] if r.strip()], [])
+
+
+class DriverSlowLine(unittest.TestCase):
+    """At 300 and 110 baud the looped-back byte of the self-test takes longer than the countdown's
+    32767 reads on a fast PC: the wait lasts two character times at any rate, so the port opens."""
+
+    def test_port_opens_at_300_and_110_baud_on_a_fast_pc(self):
+        with DosSession(programs("NIMBO.COM", "GLYPHS.COM"), read_screen=True, cycles=100000) as dos:
+            for rate in (300, 110):
+                dos.run(f"NIMBO.COM 1 {rate}", code=f"AT{rate}")
+                dos.run("cls")
+            dos.start()
+            for rate in (300, 110):
+                rows = dos.wait_for_text(program_text("nimbo.baud_label") + str(rate))
+                self.assertNotIn(PORT_FAILURE, "\n".join(rows))
+                dos.device.send(f"LINE AT {rate}\r\n".encode())
+                dos.wait_for_text(f"LINE AT {rate}")
+                dos.keys("Escape")
+            dos.wait_exit()
+            self.assertEqual([dos.exit_code(f"AT{rate}") for rate in (300, 110)], [0, 0])
 
 
 class ReceptionBase:
@@ -238,12 +261,12 @@ class ReceptionBase:
             dos.start()
             dos.wait_for_text(INSTRUCTIONS)
             dos.keys("F1")
-            wait_until(lambda: screen_picture(dos.screenshot()) == bytes(PICTURE_BYTES), what="a black 640x480 screen")
+            wait_until(lambda: screen_picture(dos.capture()) == bytes(PICTURE_BYTES), what="a black 640x480 screen")
             dos.device.send(stream)
             shown = [None]
 
             def painted():
-                shown[0] = screen_picture(dos.screenshot())
+                shown[0] = screen_picture(dos.capture())
                 return shown[0] == expected
             try:
                 wait_until(painted, interval=0.2, what="the stream painted on the screen")
@@ -252,33 +275,33 @@ class ReceptionBase:
                 raise AssertionError(f"{differ} bytes of the screen differ from the expected picture") from None
             dos.keys("space")
             dos.device.expect(b"\x03")
-            rows = dos.wait_for_text("[ ] Selection")
-            self.assertEqual(rows[0], "Fax Reception Finished.")
+            rows = dos.wait_for_text(program_text("menu_selection"))
+            self.assertEqual(rows[0], program_text("reception_finished"))
             dos.keys("s")
-            dos.wait_for_text("Filename to save fax as:")
+            dos.wait_for_text(program_text("save_prompt"))
             dos.type_text("PIC.FAX")
             dos.keys("Return")
-            dos.wait_for_text("Press any key to continue...")
+            dos.wait_for_text(program_text("press_any_key"))
             dos.keys("space")
-            dos.wait_for_text("[ ] Selection")
+            dos.wait_for_text(program_text("menu_selection"))
             # A failed load is reported over the picture, in graphics mode, by the BIOS.
             dos.keys("l")
-            dos.wait_for_text("Filename of fax to load:")
+            dos.wait_for_text(program_text("load_prompt"))
             dos.type_text("MISSING.FAX")
             dos.keys("Return")
-            rows = dos.wait_for_text("Press any key to continue...")
+            rows = dos.wait_for_text(program_text("press_any_key"))
             self.assertEqual(len(rows), 30)
-            self.assertTrue(rows[0].startswith("Error 2: "), rows[0])
+            self.assertTrue(rows[0].startswith(program_text("file_error_2")), rows[0])
             dos.keys("space")
-            dos.wait_for_text("[ ] Selection")
+            dos.wait_for_text(program_text("menu_selection"))
             # Printing goes through the BIOS print-screen interrupt and comes back to the menu.
             dos.keys("p")
-            dos.wait_for_text("Prepare printer and press any key")
+            dos.wait_for_text(program_text("print_prompt"))
             dos.keys("space")
-            rows = dos.wait_for_text("Press any key to continue...")
-            self.assertEqual(rows[0], "640x480 Fax printed.")
+            rows = dos.wait_for_text(program_text("press_any_key"))
+            self.assertEqual(rows[0], program_text("printed"))
             dos.keys("space")
-            dos.wait_for_text("[ ] Selection")
+            dos.wait_for_text(program_text("menu_selection"))
             dos.keys("d")
             rows = dos.wait_for_text(SHORT_TITLE)
             self.assertEqual(rows[0], SHORT_TITLE)
@@ -331,6 +354,21 @@ class DriverEnding(unittest.TestCase):
             self.assertEqual(dos.exit_code("NORMAL"), 0)
             self.assertEqual(dos.exit_code("BREAK"), 255)
             self.assertEqual(dos.text_lines("BREAK.OUT")[-1], "^C")
+
+    def test_vector_mask_and_uart_put_back_when_dos_ends_the_program_itself(self):
+        # ABORTKEY.COM's F12 ends NIMBO.COM through DOS, as a critical error answered "abort"
+        # or a Ctrl-C that DOS acts on would: only the terminate address can put things back.
+        with DosSession(programs("NIMBO.COM", "IRQSTATE.COM", "GLYPHS.COM", "ABORTKEY.COM"), read_screen=True) as dos:
+            dos.run("IRQSTATE.COM > BEFORE.TXT")
+            dos.run("ABORTKEY.COM")
+            dos.run("NIMBO.COM", code="ABORTED")
+            dos.run("IRQSTATE.COM > AFTER.TXT")
+            dos.start()
+            dos.wait_for_text(INSTRUCTIONS)
+            dos.keys("F12")
+            dos.wait_exit()
+            self.assertEqual(dos.exit_code("ABORTED"), 7)
+            self.assertEqual(dos.text_lines("AFTER.TXT"), dos.text_lines("BEFORE.TXT"))
 
 
 if __name__ == "__main__":

@@ -14,14 +14,17 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace, run_plain, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM = None
 
-TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
-SHORT_TITLE = "NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver"
-INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
-SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
-PORT_FAILURE = "Communications Port Initialization Error!"
+TITLE = program_text("title_with_version")
+SHORT_TITLE = program_text("title")
+INSTRUCTIONS = program_text("instructions")
+SAMPLE_RATE = program_text("sample_rate")
+PORT_FAILURE = program_text("port_failure")
+PORT_LABEL = program_text("nimbo.port_label")
+BAUD_LABEL = program_text("nimbo.baud_label")
 NOTHING_PLUGGED = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
 
 
@@ -63,12 +66,11 @@ class Header(unittest.TestCase):
             with self.subTest(arguments=arguments), Workspace() as ws:
                 device = ws.serial_device()
                 run = Run(ws, arguments, plugged(port_number, device))
-                run.term.wait_for_text("Baud Rate Chosen")
+                run.term.wait_for_text(BAUD_LABEL)
                 rows = run.term.screen()
                 self.assertEqual(rows[0], TITLE)
                 self.assertEqual(rows[2:8], [INSTRUCTIONS, SAMPLE_RATE, "",
-                                             f"Com Port Selected : {shown[0]}",
-                                             f"Baud Rate Chosen  : {shown[1]}", ""])
+                                             PORT_LABEL + shown[0], BAUD_LABEL + shown[1], ""])
                 self.assertEqual(device.speed(), speed)
                 device.write(b"from the device\r\n")
                 run.term.wait_for_text("from the device")
@@ -93,7 +95,7 @@ class Ending(unittest.TestCase):
             device = ws.serial_device()
             device.write(b"stale bytes\r\n")
             run = Run(ws, [], plugged(1, device))
-            run.term.wait_for_text("Baud Rate Chosen")
+            run.term.wait_for_text(BAUD_LABEL)
             time.sleep(0.5)
             device.write(b"fresh\r\n")
             run.term.wait_for_text("fresh")
@@ -106,7 +108,7 @@ class Ending(unittest.TestCase):
             device = ws.serial_device()
             port_before = device.port_settings()
             run = Run(ws, ["1", "2400"], plugged(1, device))
-            run.term.wait_for_text("Baud Rate Chosen")
+            run.term.wait_for_text(BAUD_LABEL)
             self.assertEqual(device.speed(), 2400)
             device.write(b"".join(b"line %02d\r\n" % n for n in range(1, 31)))
             run.term.wait_for_text("line 30")
@@ -126,12 +128,118 @@ class Ending(unittest.TestCase):
                 device = ws.serial_device()
                 port_before = device.port_settings()
                 run = Run(ws, ["1", "1200"], plugged(1, device))
-                run.term.wait_for_text("Baud Rate Chosen")
+                run.term.wait_for_text(BAUD_LABEL)
                 self.assertEqual(device.speed(), 1200)
                 os.kill(run.pid(), number)
                 self.assertEqual(run.term.wait_exit(), code)
                 self.assertEqual(device.port_settings(), port_before)
                 self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
+
+
+def open_menu(term):
+    term.wait_for_text(INSTRUCTIONS)
+    term.send_keys("F1")
+    term.wait_for(lambda rows: not any(INSTRUCTIONS in row for row in rows), what="graphics mode")
+    term.send_keys("x")
+    term.wait_for_text(program_text("menu_selection"))
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie has ended; only its parent has not collected it yet.
+    with open(f"/proc/{pid}/stat") as handle:
+        return handle.read().split(")")[-1].split()[0] != "Z"
+
+
+class Waits(unittest.TestCase):
+    def test_a_fifo_or_the_terminal_as_a_picture_is_refused_at_once(self):
+        with Workspace() as ws:
+            fifo = os.path.join(ws.folder, "fifo")
+            os.mkfifo(fifo)
+            device = ws.serial_device()
+            run = Run(ws, ["1", "9600"], plugged(1, device))
+            open_menu(run.term)
+            for name in [fifo, "/dev/tty", "/dev/stdin"]:
+                with self.subTest(name=name):
+                    run.term.send_keys("l")
+                    run.term.wait_for_text(program_text("load_prompt"))
+                    run.term.type_text(name)
+                    run.term.send_keys("Enter")
+                    run.term.wait_for_text(program_text("file_error_5"), timeout=5)
+                    run.term.send_keys("x")
+                    run.term.wait_for_text(program_text("menu_selection"))
+            run.term.send_keys("d")
+            run.term.wait_for_text(SHORT_TITLE)
+            os.kill(run.pid(), signal.SIGTERM)
+            self.assertEqual(run.term.wait_exit(), 143)
+
+    def test_a_spooler_that_hangs_is_ended_with_the_program_by_each_signal(self):
+        for number, code in [(signal.SIGTERM, 143), (signal.SIGINT, 255), (signal.SIGHUP, 129)]:
+            with self.subTest(signal=number.name), Workspace() as ws:
+                spooler_pid = os.path.join(ws.folder, "lp.pid")
+                bin_folder = os.path.join(ws.folder, "bin")
+                os.mkdir(bin_folder)
+                with open(os.path.join(bin_folder, "lp"), "w") as script:
+                    script.write(f"#!/bin/sh\necho $$ > {shlex.quote(spooler_pid)}\n"
+                                 "exec sleep 600\n")
+                os.chmod(os.path.join(bin_folder, "lp"), 0o755)
+                device = ws.serial_device()
+                env = dict(plugged(1, device), NIMBO_LPT1="lp",
+                           PATH=f"{bin_folder}:{os.environ['PATH']}")
+                run = Run(ws, ["1", "9600"], env)
+                open_menu(run.term)
+                run.term.send_keys("p")
+                run.term.wait_for_text("press any key to print")
+                run.term.send_keys("x")
+                wait_until(lambda: os.path.exists(spooler_pid) and open(spooler_pid).read().strip(),
+                           what="the spooler to start")
+                lp = int(open(spooler_pid).read())
+                started = time.monotonic()
+                os.kill(run.pid(), number)
+                self.assertEqual(run.term.wait_exit(timeout=5), code)
+                self.assertLess(time.monotonic() - started, 3)
+                wait_until(lambda: not process_alive(lp), timeout=3,
+                           what="the spooler to be killed")
+                self.assertEqual(run.terminal_settings_now(), run.terminal_settings_before())
+
+
+class Names(unittest.TestCase):
+    def save_as(self, term, name):
+        term.send_keys("s")
+        term.wait_for_text("Filename to save fax as:")
+        term.type_text(name)
+        term.send_keys("Enter")
+        term.wait_for(lambda rows: any("saved." in row or "cannot be used" in row for row in rows),
+                      what="the outcome of the save")
+        outcome = term.text()
+        term.send_keys("x")
+        term.wait_for_text("[ ] Selection")
+        return outcome
+
+    def test_names_are_saved_as_typed_in_utf8_and_refused_when_the_host_cannot_take_them(self):
+        with Workspace() as ws:
+            home = os.path.join(ws.folder, "home")
+            os.mkdir(home)
+            device = ws.serial_device()
+            run = Run(ws, ["1", "9600"], dict(plugged(1, device), HOME=home))
+            open_menu(run.term)
+            typed = os.path.join(ws.folder, "été αß ░.fax")
+            self.assertIn("38k FAX file saved.", self.save_as(run.term, typed))
+            self.assertEqual(os.path.getsize(typed.encode("utf-8")), 38400)
+            # As long as the line input takes (126 characters), and not cut.
+            longest = os.path.join(ws.folder, "")
+            longest += "n" * (126 - len(longest) - 4) + ".fax"
+            self.assertIn("38k FAX file saved.", self.save_as(run.term, longest))
+            self.assertEqual(os.path.getsize(longest), 38400)
+            self.assertIn("38k FAX file saved.", self.save_as(run.term, "~/in-home.fax"))
+            self.assertEqual(os.path.getsize(os.path.join(home, "in-home.fax")), 38400)
+            # 100 box characters are 300 bytes in UTF-8, more than one name may have here.
+            outcome = self.save_as(run.term, os.path.join(ws.folder, "░" * 100))
+            self.assertIn("The name cannot be used:", outcome)
+            self.assertEqual([n for n in os.listdir(ws.folder) if n.startswith("░")], [])
 
 
 class Menu(unittest.TestCase):
@@ -140,13 +248,13 @@ class Menu(unittest.TestCase):
             device = ws.serial_device()
             run = Run(ws, ["1", "9600"], plugged(1, device))
             term = run.term
-            term.wait_for_text("Hit [F1]")
+            term.wait_for_text(INSTRUCTIONS)
             term.send_keys("F1")
-            term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows),
+            term.wait_for(lambda rows: not any(INSTRUCTIONS in row for row in rows),
                           what="graphics mode")
             time.sleep(0.3)
             term.send_keys("x")
-            term.wait_for_text("[ ] Selection")
+            term.wait_for_text(program_text("menu_selection"))
             device.expect(b"\x03")
             device.write(b"sent while the menu was up\r\n")
             time.sleep(1.0)

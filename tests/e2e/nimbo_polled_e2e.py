@@ -9,19 +9,18 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace, run_plain  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PROGRAM = None
 
-TITLE = "NIMBO Reciever v. 1.5 - Shortwave Radio Weather Facsimile Receiver"
-INSTRUCTIONS = "Hit [F1] anytime to enter FAX reception mode, [ESC] to exit to DOS."
-SAMPLE_RATE = "Be sure to use a sample rate of 1280 bits/sec."
-USAGE_TAIL = [
-    "DOS Usage: NIMBO [PORT#] [BAUDRATE]",
-    "Notes: This program defaults to port 1 at 9600 baud.",
-    "       Do not try to use at speeds above 32767 baud.",
-    "       See nimbo.doc for more information.",
-]
-PORT_FAILURE = ["Some error....", "Communications Port Initialization Error!"]
+TITLE = program_text("title_with_version")
+INSTRUCTIONS = program_text("instructions")
+SAMPLE_RATE = program_text("sample_rate")
+USAGE_TAIL = [program_text(name) for name in ["usage", "nimbo-polled.usage_note_1",
+                                              "nimbo-polled.usage_note_2", "nimbo-polled.usage_note_3"]]
+PORT_FAILURE = [program_text("nimbo-polled.port_check_failure"), program_text("port_failure")]
+PORT_LABEL = program_text("nimbo-polled.port_label")
+BAUD_LABEL = program_text("nimbo-polled.baud_label")
 NOTHING_PLUGGED = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
 
 
@@ -57,7 +56,9 @@ class UsageText(unittest.TestCase):
 
 class PortFailure(unittest.TestCase):
     def test_unusable_port_or_speed_ends_with_both_lines_and_exit_0(self):
-        for arguments in [["9", "9600"], ["0", "9600"], ["1", "0"], ["/?", "9600"]]:
+        # Ports 2 and 5: nothing plugged in, no UART at the address.
+        for arguments in [["9", "9600"], ["0", "9600"], ["1", "0"], ["/?", "9600"], ["2", "9600"],
+                          ["5", "1200"]]:
             with self.subTest(arguments=arguments):
                 code, output = run_plain([PROGRAM, *arguments], env=NOTHING_PLUGGED)
                 self.assertEqual(code, 0)
@@ -73,11 +74,20 @@ class PortFailure(unittest.TestCase):
             self.assertEqual(rows[start:start + 2], PORT_FAILURE)
 
 
+    def test_the_programs_own_terminal_is_no_cable(self):
+        with Workspace() as ws:
+            term = ws.terminal(["sh", "-c", f"NIMBO_COM1=$(tty) exec '{PROGRAM}'"])
+            self.assertEqual(term.wait_exit(), 0)
+            term.wait_for_text(PORT_FAILURE[1])
+            term.wait_for(lambda rows: "cannot open: this program's own terminal" in "".join(rows),
+                          what="the reason")
+
+
 class Terminal(unittest.TestCase):
     def start(self, ws, arguments, port_number):
         device = ws.serial_device()
         term = ws.terminal([PROGRAM, *arguments], env=plugged(port_number, device))
-        term.wait_for_text("Baud Rate : ")
+        term.wait_for_text(BAUD_LABEL)
         return term, device
 
     def test_header_settings_and_line_speed_follow_the_command_line(self):
@@ -94,7 +104,7 @@ class Terminal(unittest.TestCase):
                 term, device = self.start(ws, arguments, port_number)
                 rows = term.screen()
                 self.assertEqual(rows[:6], [TITLE, rows[1], INSTRUCTIONS, SAMPLE_RATE,
-                                            f"Com Port  : {shown_port}", f"Baud Rate : {shown_baud}"])
+                                            PORT_LABEL + shown_port, BAUD_LABEL + shown_baud])
                 self.assertTrue(rows[1], "credits line")
                 self.assertEqual(device.speed(), speed)
                 term.send_keys("Escape")
@@ -103,7 +113,7 @@ class Terminal(unittest.TestCase):
     def test_negative_speed_from_an_overflowing_argument(self):
         with Workspace() as ws:
             term, _ = self.start(ws, ["1", "40000"], 1)
-            self.assertEqual(term.screen()[5], "Baud Rate : -25536")
+            self.assertEqual(term.screen()[5], BAUD_LABEL + "-25536")
 
     def test_device_text_is_shown_from_row_7_and_scrolls_under_the_header(self):
         with Workspace() as ws:
@@ -124,7 +134,6 @@ class Terminal(unittest.TestCase):
         with Workspace() as ws:
             term, device = self.start(ws, [], 1)
             before = term.screen()
-            # One key at a time: a key that finds the transmitter busy is lost, as on the PC.
             for key, sent in [("a", b"a"), ("Enter", b"\r"), ("C-c", b"\x03"), ("BSpace", b"\x08")]:
                 term.send_keys(key)
                 device.expect(sent)
@@ -139,8 +148,22 @@ class Terminal(unittest.TestCase):
             self.assertEqual(term.wait_exit(), 0)
             self.assertEqual(device.received(), b"z")
             # Nothing is cleared at the end: header and settings stay readable.
-            term.wait_for_text("Baud Rate : 9600")
+            term.wait_for_text(BAUD_LABEL + "9600")
             self.assertIn(TITLE, term.screen())
+
+    def test_a_paste_and_the_byte_3_after_a_quick_key_reach_a_slow_line_whole(self):
+        with Workspace() as ws:
+            term, device = self.start(ws, ["1", "1200"], 1)
+            term.type_text("HELLO WORLD")
+            term.send_keys("Enter")
+            device.expect(b"HELLO WORLD\r")
+            device.clear()
+            # The key ending the reception comes while "k" still occupies the transmitter.
+            term.type_text("k")
+            term.send_keys("F1", "x")
+            device.expect(b"k\x03")
+            term.wait_for_text(program_text("reception_finished"))
+            self.assertEqual(device.received(), b"k\x03")
 
     def test_a_terminal_smaller_than_80_by_25_still_runs(self):
         with Workspace() as ws:

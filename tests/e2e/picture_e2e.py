@@ -8,6 +8,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import HarnessError, Workspace, wait_until  # noqa: E402
+from program_texts import program_text  # noqa: E402
 
 PICTURE_SIZE = 38400
 # 20 rows of a pattern in which every byte differs from its neighbours and none is black.
@@ -32,36 +33,45 @@ def check(condition, message):
         raise HarnessError(message)
 
 
-def receive(term, device):
+def start_reception(term):
     term.send_keys("F1")
-    term.wait_for(lambda rows: not any("Hit [F1]" in row for row in rows), what="graphics mode")
+    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
+                  what="graphics mode")
     time.sleep(0.5)
-    device.write(STREAM)
+
+
+def stream(device, data):
+    device.write(data)
     wait_until(lambda: device.unread_by_program() == 0, what="the stream to be taken")
     # The cable may still hold a few bytes; give them time to reach the picture.
-    time.sleep(2 * len(STREAM) / BYTES_PER_SECOND + 1.0)
+    time.sleep(2 * len(data) / BYTES_PER_SECOND + 1.0)
+
+
+def receive(term, device):
+    start_reception(term)
+    stream(device, STREAM)
     device.clear()
     term.send_keys("x")
-    term.wait_for_text("Fax Reception Finished.")
+    term.wait_for_text(program_text("reception_finished"))
     check(device.received() == b"\x03", f"the device got {device.received()!r}, not one 0x03")
 
 
 def save(term, path):
     term.send_keys("s")
-    term.wait_for_text("Filename to save fax as:")
+    term.wait_for_text(program_text("save_prompt"))
     term.type_text(path)
     term.send_keys("Enter")
-    term.wait_for_text("38k FAX file saved.")
-    term.wait_for_text("Press any key to continue...")
+    term.wait_for_text(program_text("saved"))
+    term.wait_for_text(program_text("press_any_key"))
     term.send_keys("Space")
-    term.wait_for_text("[ ] Selection")
+    term.wait_for_text(program_text("menu_selection"))
 
 
 def main(program):
     with Workspace() as ws:
         device = ws.serial_device()
         term = ws.terminal([program, "1", "32767"], env={"NIMBO_COM1": device.port})
-        term.wait_for_text("Hit [F1]")
+        term.wait_for_text(program_text("instructions"))
         receive(term, device)
 
         received = os.path.join(ws.folder, "received.fax")
@@ -70,12 +80,12 @@ def main(program):
 
         # A save that fails shows why and leaves the menu working.
         term.send_keys("s")
-        term.wait_for_text("Filename to save fax as:")
+        term.wait_for_text(program_text("save_prompt"))
         term.type_text(os.path.join(ws.folder, "no-such-folder", "x.fax"))
         term.send_keys("Enter")
-        term.wait_for_text("Error 3: path not found")
+        term.wait_for_text(program_text("file_error_3"))
         term.send_keys("Space")
-        term.wait_for_text("[ ] Selection")
+        term.wait_for_text(program_text("menu_selection"))
 
         # A loaded picture becomes the current one: saving it again gives the same bytes.
         other = bytes((k * 13 + 5) % 256 for k in range(PICTURE_SIZE))
@@ -83,19 +93,20 @@ def main(program):
         with open(loaded, "wb") as handle:
             handle.write(other)
         term.send_keys("l")
-        term.wait_for_text("Filename of fax to load:")
+        term.wait_for_text(program_text("load_prompt"))
         term.type_text(loaded)
         term.send_keys("Enter")
-        term.wait_for(lambda rows: not any("Selection" in row for row in rows), what="the picture")
+        term.wait_for(lambda rows: not any(program_text("load_prompt") in row for row in rows),
+                      what="the picture")
         time.sleep(0.3)
         term.send_keys("Space")
-        term.wait_for_text("[ ] Selection")
+        term.wait_for_text(program_text("menu_selection"))
         resaved = os.path.join(ws.folder, "resaved.fax")
         save(term, resaved)
         check(read_file(resaved) == other, "the loaded picture was not the current one")
 
         term.send_keys("d")
-        term.wait_for_text("NIMBO Reciever - Shortwave Radio Weather Facsimile Receiver")
+        term.wait_for_text(program_text("title"))
         device.write(b"back\r\n")
         term.wait_for_text("back")
         term.send_keys("Escape")

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine/machine.h"
-#include "platform/host/machine/serial_cable.h"
-#include "platform/host/machine/uart8250.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/devices/serial_cable.h"
+#include "platform/vpc/machine/uart8250.h"
 
 namespace vpc {
 

@@ -2,15 +2,13 @@
 #pragma once
 #include <string>
 
-#include "platform/host/printer/bilevel_image.h"
+#include "platform/pc/screens.h"
+#include "image/bilevel_image.h"
 
 namespace vpc {
 
 enum class ImageFormat { Picture, Png, Pbm };
 
-const int kPictureWidth = 640;
-const int kPictureHeight = 480;
-const long kPictureFileSize = kPictureWidth / 8 * kPictureHeight;
 
 // "picture", "png" or "pbm"; false for anything else.
 bool ParseImageFormat(const std::string& name, ImageFormat* format);

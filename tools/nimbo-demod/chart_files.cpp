@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/pc/screens.h"
 #include "tools/nimbo-convert/image_formats.h"
 
 namespace demod {
@@ -17,7 +18,7 @@ std::string NumberedPath(const std::string& path, int number) {
 bool WriteChart(const std::string& path, const Chart& chart, std::string* error) {
     const vpc::ImageFormat format = vpc::FormatOfPath(path);
     if (format != vpc::ImageFormat::Picture) return vpc::WriteImage(path, format, chart.picture, error);
-    vpc::BilevelImage picture = vpc::MakeBilevelImage(vpc::kPictureWidth, vpc::kPictureHeight, true);
+    vpc::BilevelImage picture = vpc::MakeBilevelImage(PictureWidth, PictureHeight, true);
     size_t bytes = std::min(chart.picture.bits.size(), picture.bits.size());
     std::copy_n(chart.picture.bits.begin(), bytes, picture.bits.begin());
     return vpc::WriteImage(path, format, picture, error);

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "platform/host/cabling/weather_chart.h"
+#include "platform/vpc/devices/weather_chart.h"
 
 namespace demod {
 
 vpc::BilevelImage DemoChartRows(int first, int count) {
     const vpc::ChartImage chart = vpc::DrawWeatherChart();
-    vpc::BilevelImage image = vpc::MakeBilevelImage(vpc::kCanvasWidth, count, true);
-    const size_t rowBytes = image.BytesPerRow();
-    std::copy_n(chart.begin() + first * rowBytes, count * rowBytes, image.bits.begin());
-    return image;
+    vpc::BilevelImage rows = vpc::MakeBilevelImage(chart.width, count, true);
+    std::copy_n(chart.bits.begin() + size_t(first) * chart.BytesPerRow(), rows.bits.size(),
+                rows.bits.begin());
+    return rows;
 }
 
 }  // namespace demod

@@ -1,7 +1,7 @@
 // The demo device's weather chart as an image, whole or a band of its rows: the picture the
 // demodulator's tests send and expect back.
 #pragma once
-#include "platform/host/printer/bilevel_image.h"
+#include "image/bilevel_image.h"
 
 namespace demod {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/cabling/mono_canvas.h"
+#include "platform/pc/screens.h"
 #include "tests/demod/support/demo_chart.h"
 
 int main(int argc, char** argv) {
@@ -12,13 +12,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     int first = argc == 4 ? std::atoi(argv[2]) : 0;
-    int count = argc == 4 ? std::atoi(argv[3]) : vpc::kCanvasHeight;
-    if (first < 0 || count < 1 || first + count > vpc::kCanvasHeight) {
-        std::fprintf(stderr, "demo-chart-png: the chart has rows 0 to %d\n", vpc::kCanvasHeight - 1);
+    int count = argc == 4 ? std::atoi(argv[3]) : PictureHeight;
+    if (first < 0 || count < 1 || first + count > PictureHeight) {
+        std::fprintf(stderr, "demo-chart-png: the chart has rows 0 to %d\n", PictureHeight - 1);
         return 2;
     }
-    std::string error;
-    if (!vpc::WriteBilevelPng(argv[1], demod::DemoChartRows(first, count), &error)) {
+    std::string error = "cannot be written";
+    FILE* file = std::fopen(argv[1], "wb");
+    bool written = file != nullptr && vpc::WriteBilevelPng(file, demod::DemoChartRows(first, count), &error);
+    if (file != nullptr && std::fclose(file) != 0) written = false;
+    if (!written) {
         std::fprintf(stderr, "demo-chart-png: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

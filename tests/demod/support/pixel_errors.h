@@ -1,6 +1,6 @@
 // How far a decoded picture is from the one sent: the share of the sent pixels that differ.
 #pragma once
-#include "platform/host/printer/bilevel_image.h"
+#include "image/bilevel_image.h"
 
 namespace demod {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/printer/bilevel_image.h"
+#include "image/bilevel_image.h"
 
 namespace demod {
 

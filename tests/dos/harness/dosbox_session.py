@@ -4,13 +4,16 @@
         device = dos.device                         # COM1: a TCP peer that DOSBox connects to
         dos.run("NIMBOPOL.COM", code="POL")         # a batch line; its ERRORLEVEL goes to POL.EL
         dos.start()                                 # with read_screen=True: GLYPHS.COM first
-        dos.wait_for_text("Baud Rate")              # the 80x25 screen read from a screenshot
+        dos.wait_for_text("Baud Rate")              # the 80x25 screen read from DOSBox's window
         device.send(b"hello\r\n"); dos.keys("a"); device.expect(b"a")
         dos.keys("Escape"); dos.wait_exit()
         assert dos.exit_code("POL") == 0
 
 Each session has its own folder (mounted as C:), display and loopback port, so sessions run in
 parallel. DOSBox connects out to 127.0.0.1 only; it listens nowhere.
+
+Every wait ends as soon as what it waits for is seen; its time-out only bounds a failure, and
+NIMBO_DOS_TIME_SCALE (a factor, default 1) stretches them all for a slow or busy machine.
 """
 import os
 import shutil
@@ -21,18 +24,23 @@ import tempfile
 import threading
 import time
 
-from png_image import read_png
+from xwd_image import read_xwd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e", "harness"))
 from nimbo_e2e import HarnessError, wait_until as wait_within  # noqa: E402
 
-DEFAULT_TIMEOUT = 20.0
+TIME_SCALE = float(os.environ.get("NIMBO_DOS_TIME_SCALE") or 1)
+DEFAULT_TIMEOUT = 60.0
 TEXT_COLUMNS, TEXT_ROWS = 80, 25
 
 
+def scaled(seconds):
+    return seconds * TIME_SCALE
+
+
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
-    """The end-to-end harness's wait, with the longer default that DOSBox needs."""
-    return wait_within(condition, timeout, interval, what)
+    """The end-to-end harness's wait, with the longer, scaled time-out that DOSBox needs."""
+    return wait_within(condition, scaled(timeout), interval, what)
 
 
 class TestDevice:
@@ -106,9 +114,9 @@ class GlyphTable:
         self._glyphs = {}
 
     @staticmethod
-    def cells(path):
+    def cells(image):
         """The screen's 8x16 character cells: 25 rows in text mode, 30 in mode 12h."""
-        width, height, rows = read_png(path)
+        width, height, rows = image
         cell_width, cell_height = width // TEXT_COLUMNS, 16
         screen = []
         for row in range(height // cell_height):
@@ -123,24 +131,31 @@ class GlyphTable:
             screen.append(line)
         return screen
 
-    def learn(self, path, text_rows):
-        """text_rows: the characters shown from row 1, column 1 on, one string per row."""
-        screen = self.cells(path)
+    def learn(self, image, text_rows):
+        """text_rows: the characters shown from row 1, column 1 on, one string per row. False
+        when the image does not show them all (a window not yet drawn whole): a blank cell for
+        a character other than the space, or two characters alike."""
+        screen = self.cells(image)
+        glyphs = {}
         for row, text in enumerate(text_rows):
             for column, character in enumerate(text):
                 bits, _, width = screen[row][column]
-                self._glyphs[bits] = character
-                self._glyphs[self._upper(bits, width)] = character
+                if (character != " ") != any(bits) or bits in glyphs:
+                    return False
+                glyphs[bits] = character
+                glyphs[self._upper(bits, width)] = character
+        self._glyphs = glyphs
+        return True
 
     @staticmethod
     def _upper(bits, width):
         # Without the bottom three scan lines, where the blinking cursor is drawn.
         return bits[:len(bits) - 3 * width]
 
-    def read(self, path):
+    def read(self, image):
         """The screen as strings, one a row, and the colours of their characters."""
         text, colours = [], []
-        for line in self.cells(path):
+        for line in self.cells(image):
             characters, line_colours = [], []
             for bits, colour, width in line:
                 if not any(self._upper(bits, width)):
@@ -205,17 +220,19 @@ class Display:
 
 
 class DosSession:
-    def __init__(self, programs, serial=True, cycles=3000, keep=False, read_screen=False, serial_options=""):
+    def __init__(self, programs, serial=True, cycles=3000, keep=False, read_screen=False, serial_options="",
+                 serial_line=None):
         """programs: {DOS name: path}. read_screen: the session starts with GLYPHS.COM (one of
-        `programs`), whose characters teach the harness the font, so that screen() reads text."""
+        `programs`), whose characters teach the harness the font, so that screen() reads text.
+        serial_line: COM1's whole serial1= value, for a device of the test's own instead of the
+        harness's (then `device` is None)."""
         self.folder = tempfile.mkdtemp(prefix="nimbo-dosbox-")
         self.drive = os.path.join(self.folder, "c")
-        self.captures = os.path.join(self.folder, "captures")
         os.makedirs(self.drive)
-        os.makedirs(self.captures)
         for name, path in programs.items():
             shutil.copy(path, os.path.join(self.drive, name))
-        self.device = TestDevice() if serial else None
+        self.device = TestDevice() if serial and serial_line is None else None
+        self._serial_line = serial_line
         self._cycles = cycles
         self._serial_options = serial_options
         self._keep = keep or bool(os.environ.get("NIMBO_DOS_KEEP"))
@@ -223,9 +240,7 @@ class DosSession:
         self._read_screen = read_screen
         self._display = None
         self._dosbox = None
-        self._window = None
         self._glyphs = None
-        self._shots = 0
 
     # --- the batch file that runs in DOSBox ---------------------------------------------------
 
@@ -246,8 +261,9 @@ class DosSession:
         self._batch.append("exit")
         with open(os.path.join(self.drive, "RUN.BAT"), "w", newline="\r\n") as f:
             f.write("\n".join(self._batch) + "\n")
-        serial = (f"nullmodem server:127.0.0.1 port:{self.device.port} transparent:1 {self._serial_options}"
-                  if self.device else "disabled")
+        serial = self._serial_line or (
+            f"nullmodem server:127.0.0.1 port:{self.device.port} transparent:1 {self._serial_options}"
+            if self.device else "disabled")
         config = os.path.join(self.folder, "dosbox.conf")
         with open(config, "w") as f:
             f.write(f"""[sdl]
@@ -261,7 +277,6 @@ scaler=none
 [dosbox]
 machine=svga_s3
 memsize=16
-captures={self.captures}
 [cpu]
 core=normal
 cputype=auto
@@ -321,7 +336,7 @@ RUN.BAT
                 return "ended"
             return "shown" if self._xdotool("search", "--name", "DOSBox", check=False) else None
         try:
-            return wait_until(shown, what="the DOSBox window") == "shown"
+            return wait_until(shown, timeout=20, what="the DOSBox window") == "shown"
         except HarnessError:
             return None
 
@@ -333,21 +348,25 @@ RUN.BAT
     # --- the user at the keyboard and the screen -------------------------------------------
 
     def _xdotool(self, *arguments, check=True):
-        result = subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self._display.name),
-                                capture_output=True, text=True, timeout=20)
+        result = subprocess.run(["xdotool", *arguments], env=self._x_environment(),
+                                capture_output=True, text=True, timeout=scaled(20))
         if result.returncode != 0:
             if check:
                 raise HarnessError(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}")
             return None
         return result.stdout
 
-    def _focus(self):
+    def _x_environment(self):
+        return dict(os.environ, DISPLAY=self._display.name)
+
+    def _find_window(self):
         # DOSBox makes a new window when the video mode changes its size: found again each time.
-        def find():
-            out = (self._xdotool("search", "--name", "DOSBox", check=False) or "").split()
-            return out[-1] if out else None
+        out = (self._xdotool("search", "--name", "DOSBox", check=False) or "").split()
+        return out[-1] if out else None
+
+    def _focus(self):
         for attempt in range(3):
-            window = wait_until(find, what="the DOSBox window")
+            window = wait_until(self._find_window, what="the DOSBox window")
             if self._xdotool("windowfocus", "--sync", window, check=attempt == 2) is not None:
                 return
 
@@ -362,40 +381,43 @@ RUN.BAT
         names = {" ": "space", ".": "period", "\\": "backslash", ":": "colon", "-": "minus", "_": "underscore"}
         self.keys(*[names.get(c, c) for c in text])
 
-    def screenshot(self):
-        """A new screenshot (DOSBox's Ctrl-F5): the path of its PNG file."""
-        before = set(os.listdir(self.captures))
-        # DOSBox keeps the Ctrl of its own hot key pressed for the program: a lone Ctrl lets go.
-        self.keys("ctrl+F5", "Control_L")
-
-        def new_file():
-            fresh = [n for n in set(os.listdir(self.captures)) - before if n.endswith(".png")]
-            if not fresh:
+    def capture(self):
+        """What DOSBox's window shows now, as (width, height, rows of (r, g, b))."""
+        def dumped():
+            window = self._find_window()
+            if window is None:
                 return None
-            path = os.path.join(self.captures, fresh[0])
-            size = os.path.getsize(path)
-            time.sleep(0.05)
-            return path if size > 0 and size == os.path.getsize(path) else None
-        path = wait_until(new_file, timeout=10, what="a screenshot")
-        self._shots += 1
-        kept = os.path.join(self.folder, f"shot{self._shots:02}.png")
-        os.rename(path, kept)
-        return kept
+            # The window can go between the search and the dump, when the video mode changes.
+            result = subprocess.run(["xwd", "-silent", "-id", window], env=self._x_environment(),
+                                    capture_output=True, timeout=scaled(20))
+            return result.stdout if result.returncode == 0 and result.stdout else None
+        return read_xwd(wait_until(dumped, what="the DOSBox window's contents"))
 
     def _learn_font(self, marker="GLYPHS.RDY"):
         """The probe GLYPHS.COM has shown the printable characters; it waits for a key."""
         wait_until(lambda: os.path.exists(os.path.join(self.drive, marker)), what="the glyph screen")
         printable = "".join(chr(c) for c in range(32, 127))
-        self._glyphs = GlyphTable()
-        self._glyphs.learn(self.screenshot(), [printable[:80], printable[80:]])
+        glyphs = GlyphTable()
+        wait_until(lambda: glyphs.learn(self.capture(), [printable[:80], printable[80:]]),
+                   what="the glyph screen drawn whole")
+        self._glyphs = glyphs
         self.keys("space")
 
     def screen(self):
         """The screen's text, one string a row (right blanks stripped), and each cell's colour;
-        in mode 12h too, where the BIOS writes text with the same font."""
+        in mode 12h too, where the BIOS writes text with the same font. Read once the window
+        shows the same text twice running, so that a window drawn half is never read."""
         if self._glyphs is None:
             raise HarnessError("a session that reads the screen needs read_screen=True")
-        return self._glyphs.read(self.screenshot())
+        last = [None]
+
+        def settled():
+            text, colours = self._glyphs.read(self.capture())
+            if text == last[0]:
+                return text, colours
+            last[0] = text
+            return None
+        return wait_until(settled, what="a screen that stands still")
 
     def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
         """Waits until `text` is on the screen; returns the screen's rows."""
@@ -412,7 +434,7 @@ RUN.BAT
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         try:
-            self._dosbox.wait(timeout=timeout)
+            self._dosbox.wait(timeout=scaled(timeout))
         except subprocess.TimeoutExpired:
             raise HarnessError("DOSBox did not end: the batch file did not come to its end") from None
 
@@ -425,6 +447,9 @@ RUN.BAT
     def file(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+    def files(self):
+        return os.listdir(self.drive)
 
     def text_lines(self, name):
         return self.file(name).decode("cp437").splitlines()

@@ -39,6 +39,57 @@ static uint16_t OpenError(const char* name) {
     return TakeIoError();
 }
 
+static uint16_t SaveError(const char* name, FarPointer bytes, uint16_t count) {
+    FileRecord file;
+    BindFileName(file, Text(name));
+    CreateBinaryFile(file, 1);
+    WriteRecords(file, bytes, count);
+    CloseBinaryFile(file);
+    return TakeIoError();
+}
+
+// The first byte of the named file, 0 when it cannot be read.
+static uint8_t FirstByte(const char* name, FarPointer scratch) {
+    FileRecord file;
+    BindFileName(file, Text(name));
+    OpenBinaryFile(file, 1, FileReadOnly);
+    ReadRecords(file, scratch, 1);
+    CloseBinaryFile(file);
+    return TakeIoError() == 0 ? FarPeekByte(scratch, 0) : 0;
+}
+
+// A save shows under its name only once it is closed, replaces the earlier file then, and is
+// refused where the name cannot be deleted (a device).
+static void CheckReplacement(FarPointer buffer) {
+    FarPointer first = buffer, second = FarPointerAt(buffer, 1), scratch = FarPointerAt(buffer, 8);
+    bool replaced = SaveError("SAVED.BIN", first, 4) == 0 && FirstByte("SAVED.BIN", scratch) == 1;
+    FileRecord file;
+    BindFileName(file, Text("SAVED.BIN"));
+    CreateBinaryFile(file, 1);
+    WriteRecords(file, second, 4);
+    bool earlierWhileOpen = FirstByte("SAVED.BIN", scratch) == 1;
+    CloseBinaryFile(file);
+    replaced = replaced && TakeIoError() == 0 && FirstByte("SAVED.BIN", scratch) == 2;
+    WriteReportLine("SAVE-REPLACES-WHEN-CLOSED", replaced && earlierWhileOpen);
+    WriteReportLine("SAVE-TO-DEVICE-5", SaveError("NUL", first, 4) == 5);
+    WriteReportLine("SAVE-IN-MISSING-FOLDER-3", SaveError("NODIR\\X.FAX", first, 4) == 3);
+}
+
+// DOS would cut a long name to another file's: such names are refused instead.
+static void CheckNames() {
+    const char* const refused[] = {"LONGFILENAME.FAX", "PIC.FAXX", "A B.FAX", "A?.FAX", "X.Y.Z",
+                                   "C:\\TOOLONGDIR\\A.FAX"};
+    const char* const taken[] = {"PIC.FAX", "C:\\PICS\\CHART.FAX", "..\\CHART", "A/B/C.D",
+                                 "12345678.123"};
+    bool right = true;
+    for (const char* name : refused) right = right && FileNameProblem(Text(name)) != nullptr;
+    for (const char* name : taken) right = right && FileNameProblem(Text(name)) == nullptr;
+    ShortString longest = Text("");
+    while (longest.length < 80) longest.text[longest.length++] = 'A';
+    right = right && FileNameProblem(longest) != nullptr;
+    WriteReportLine("NAMES-DOS-WOULD-CUT-REFUSED", right);
+}
+
 static void CheckFiles() {
     WriteReportLine("FILE-NOT-FOUND-2", OpenError("MISSING.FAX") == 2);
     WriteReportLine("PATH-NOT-FOUND-3", OpenError("NODIR\\X.FAX") == 3);
@@ -67,6 +118,9 @@ static void CheckFiles() {
     BindFileName(missing, Text("NODIR\\X.FAX"));
     OpenBinaryFile(missing, 1, FileReadOnly);
     WriteReportLine("FIRST-ERROR-KEPT", TakeIoError() == 2);
+
+    CheckReplacement(buffer);
+    CheckNames();
 
     FileRecord output;
     BindFileName(output, Text(""));

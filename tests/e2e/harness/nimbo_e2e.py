@@ -13,6 +13,7 @@ import os
 import select
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -38,12 +39,26 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="conditio
         time.sleep(interval)
 
 
+def stop_process(process):
+    """SIGTERM, then SIGKILL after 5 s; reaped either way."""
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class SerialDevice:
     """A socat pty pair: the program opens `port`; the test plays the device on the other end."""
 
     def __init__(self, folder, name):
         self.port = os.path.join(folder, f"{name}-port")
         self._device_path = os.path.join(folder, f"{name}-device")
+        self._received = bytearray()
+        self._start()
+
+    def _start(self):
         self._socat = subprocess.Popen(
             ["socat", f"pty,raw,echo=0,link={self.port}", f"pty,raw,echo=0,link={self._device_path}"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -52,7 +67,15 @@ class SerialDevice:
         # Held open so that socat does not see a hang-up when the program closes its end.
         self._port_keeper = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         self._device = os.open(self._device_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        self._received = bytearray()
+
+    def unplug(self):
+        """The cable pulled: socat ends, the program's end hangs up and its path goes."""
+        self.close()
+        wait_until(lambda: not os.path.lexists(self.port), timeout=5, what="the port's path to go")
+
+    def replug(self):
+        """A new device under the same path."""
+        self._start()
 
     def write(self, data):
         view = memoryview(bytes(data))
@@ -108,17 +131,19 @@ class SerialDevice:
                 return int(name[1:])
         return None
 
+    def kernel_speed(self):
+        """The output speed of the program's end as termios2 holds it: any rate, standard or not."""
+        tcgets2 = 0x802C542A
+        settings = fcntl.ioctl(self._port_keeper, tcgets2, bytes(44))
+        return struct.unpack_from("I", settings, 40)[0]
+
     def close(self):
         for fd in (self._device, self._port_keeper):
             try:
                 os.close(fd)
             except OSError:
                 pass
-        self._socat.terminate()
-        try:
-            self._socat.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self._socat.kill()
+        stop_process(self._socat)
 
 
 class Terminal:
@@ -129,8 +154,10 @@ class Terminal:
         self._exit_file = os.path.join(folder, f"{self._socket}.exit")
         assignments = " ".join(f"{key}={shlex.quote(str(value))}" for key, value in (env or {}).items())
         program = " ".join(shlex.quote(str(part)) for part in command)
-        # The shell stays after the program ends, so its last screen can still be read.
-        script = (f"env {assignments} {program}; echo $? > {shlex.quote(self._exit_file)}; "
+        # The shell stays after the program ends, so its last screen can still be read. A
+        # desktop the tests run on reaches the program only where a test gives it.
+        script = (f"env -u DISPLAY -u WAYLAND_DISPLAY {assignments} {program}; "
+                  f"echo $? > {shlex.quote(self._exit_file)}; "
                   "exec sleep 86400")
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
                    "-s", "main", "sh", "-c", script)
@@ -169,6 +196,14 @@ class Terminal:
 
     def type_text(self, text):
         self._tmux("send-keys", "-t", "main", "-l", text)
+
+    def title(self):
+        """The title the program gave its terminal."""
+        return self._tmux("display-message", "-p", "-t", "main", "#{pane_title}").stdout.strip()
+
+    def send_bytes(self, data):
+        """Raw bytes as the terminal would send them, e.g. another terminal's key sequence."""
+        self._tmux("send-keys", "-t", "main", "-H", *(f"{byte:02x}" for byte in data))
 
     def exit_code(self):
         """The program's exit code once it has ended, else None."""

@@ -1,0 +1,128 @@
+"""What the benchmarks share: the programs and the reference serial terminals (picocom, tio, where
+installed) started the same way on a socat pty in an 80x25 tmux pane, what /proc tells of a
+process (CPU time, voluntary context switches, peak memory), and the table that prints our
+figures beside the references' with the ratios.
+"""
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e", "harness"))
+from nimbo_e2e import Workspace, wait_until  # noqa: E402,F401
+from program_texts import program_text  # noqa: E402,F401
+
+QUIET_PORTS = {f"NIMBO_COM{n}": "none" for n in range(2, 5)}
+# What each reference prints once it has opened the port.
+REFERENCES = {
+    "picocom": (lambda port, baud: ["picocom", "-b", str(baud), port], "Terminal ready"),
+    "tio": (lambda port, baud: ["tio", "-b", str(baud), port], "Connected"),
+}
+# Our programs take the rate as a signed 16-bit number: 32767 is divisor 3, 38400 baud.
+OUR_ARGUMENT = {38400: 32767}
+
+
+def references():
+    return [name for name in REFERENCES if shutil.which(name)]
+
+
+def is_ours(program):
+    return os.path.sep in program
+
+
+def name_of(program):
+    return os.path.basename(program)
+
+
+def command(program, port, baud):
+    """The command line and environment that open `port` at `baud`, and what it shows when ready."""
+    if is_ours(program):
+        argument = OUR_ARGUMENT.get(baud, baud)
+        return [program, "1", str(argument)], dict(QUIET_PORTS, NIMBO_COM1=port), program_text(f"{name_of(program)}.baud_label")
+    make, ready = REFERENCES[program]
+    return make(port, baud), {}, ready
+
+
+def find_pid(ws, name):
+    """The process of that name that belongs to this workspace (its port or its environment)."""
+    mark = ws.folder.encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as handle:
+                argv = handle.read().split(b"\0")
+            with open(f"/proc/{entry}/environ", "rb") as handle:
+                environment = handle.read()
+        except OSError:
+            continue
+        if argv and os.path.basename(argv[0].decode()) == name and (mark in b" ".join(argv) or mark in environment):
+            return int(entry)
+    return None
+
+
+def start(ws, program, baud, device=None):
+    """The program in tmux on a new pty (or `device`): (device, terminal, pid), once it is ready."""
+    device = device or ws.serial_device()
+    argv, env, ready = command(program, device.port, baud)
+    term = ws.terminal(argv, env=env)
+    term.wait_for_text(ready)
+    pid = wait_until(lambda: find_pid(ws, name_of(program)), what=f"the pid of {name_of(program)}")
+    return device, term, pid
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as handle:
+        fields = handle.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def status_field(pid, field):
+    with open(f"/proc/{pid}/status") as handle:
+        for line in handle:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def voluntary_switches(pid):
+    return status_field(pid, "voluntary_ctxt_switches")
+
+
+def peak_memory_mb(pid):
+    return status_field(pid, "VmHWM") / 1024.0
+
+
+class Table:
+    """Rows of figures, one column a program; ours are then compared with each reference."""
+
+    def __init__(self, title, programs):
+        self.title = title
+        self.names = [name_of(p) for p in programs]
+        self.rows = []
+
+    def add(self, measure, figures, unit="", digits=2):
+        """figures: {program name: value or None}."""
+        self.rows.append((measure, figures, unit, digits))
+
+    def print(self):
+        ours = [n for n in self.names if n.startswith("nimbo")]
+        refs = [n for n in self.names if not n.startswith("nimbo")]
+        print(f"== {self.title}")
+        header = ["measure"] + self.names + [f"{o}/{r}" for o in ours for r in refs]
+        lines = [header]
+        for measure, figures, unit, digits in self.rows:
+            cells = [f"{measure} ({unit})" if unit else measure]
+            for name in self.names:
+                value = figures.get(name)
+                cells.append("-" if value is None else f"{value:.{digits}f}")
+            for o in ours:
+                for r in refs:
+                    a, b = figures.get(o), figures.get(r)
+                    cells.append("-" if a is None or b is None else ("inf" if b == 0 and a > 0 else
+                                                                     "1.0" if b == 0 else f"{a / b:.1f}"))
+            lines.append(cells)
+        widths = [max(len(line[k]) for line in lines) for k in range(len(header))]
+        for line in lines:
+            print("  ".join(cell.rjust(width) if k else cell.ljust(width) for k, (cell, width) in enumerate(zip(line, widths))))
+        sys.stdout.flush()

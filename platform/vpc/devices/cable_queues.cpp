@@ -1,0 +1,31 @@
+#include "platform/vpc/devices/cable_queues.h"
+
+namespace vpc {
+
+bool ReceiveQueue::ReadDue(Nanos now) {
+    if (bytes_.size() >= kLimit / 2 || (readOnce_ && now - lastRead_ < kReadInterval)) return false;
+    readOnce_ = true;
+    lastRead_ = now;
+    return true;
+}
+
+bool ReceiveQueue::Take(uint8_t& byte) {
+    if (bytes_.empty()) return false;
+    byte = bytes_.front();
+    bytes_.pop_front();
+    return true;
+}
+
+void SendQueue::Flush(const Write& write) {
+    while (!bytes_.empty()) {
+        uint8_t buffer[256];
+        size_t count = 0;
+        for (auto it = bytes_.begin(); it != bytes_.end() && count < sizeof buffer; ++it)
+            buffer[count++] = *it;
+        ssize_t n = write(buffer, count);
+        if (n <= 0) return;
+        bytes_.erase(bytes_.begin(), bytes_.begin() + n);
+    }
+}
+
+}  // namespace vpc

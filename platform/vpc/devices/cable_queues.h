@@ -1,0 +1,54 @@
+// What a cable to a descriptor (a tty, a socket) holds between it and the UART: received bytes,
+// taken at the UART's pace and read only when there is room, and bytes to send that wait while
+// the descriptor's buffer is full.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "platform/vpc/machine/time.h"
+
+namespace vpc {
+
+class ReceiveQueue {
+public:
+    // Bytes held before the cable stops reading, leaving the rest to the kernel's buffer and the
+    // sender's flow control.
+    static constexpr size_t kLimit = 64;
+    // How often, in machine time, an empty queue looks at the descriptor again.
+    static constexpr Nanos kReadInterval = 50 * kMicrosecond;
+
+    // True when the queue is low and the last look is a read interval old; counts as a look.
+    bool ReadDue(Nanos now);
+    // The read interval spares a polling loop a system call at every look; data that woke a
+    // waiting machine is read at the next look.
+    void ReadAtNextLook() { readOnce_ = false; }
+    size_t Room() const { return kLimit - bytes_.size(); }
+    bool Full() const { return bytes_.size() >= kLimit; }
+    bool Take(uint8_t& byte);
+    std::deque<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    std::deque<uint8_t> bytes_;
+    Nanos lastRead_ = 0;
+    bool readOnce_ = false;
+};
+
+class SendQueue {
+public:
+    // Writes from the queue's front; `write` returns the count taken, or 0 or less when it takes
+    // nothing now (the rest waits for the next call).
+    using Write = std::function<ssize_t(const uint8_t* bytes, size_t count)>;
+
+    void Flush(const Write& write);
+    bool Empty() const { return bytes_.empty(); }
+    std::deque<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    std::deque<uint8_t> bytes_;
+};
+
+}  // namespace vpc

@@ -1,0 +1,160 @@
+#include "platform/vpc/devices/demo_device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace vpc {
+namespace {
+
+const char kGreeting[] =
+    "\r\nNIMBO demo weather-fax demodulator, ready.\r\n"
+    "Type HELP and press Enter for the commands.\r\n> ";
+const char kHelp[] =
+    "Commands (type one and press Enter):\r\n"
+    "  HELP    this list\r\n"
+    "  CHART   broadcast a surface-pressure chart from its top row, a few\r\n"
+    "          seconds after the announcement: press F1 in the receiver then.\r\n"
+    "          It repeats until the receiver sends Ctrl-C (byte 3), as it does\r\n"
+    "          when you press a key to end the picture.\r\n"
+    "  STATUS  the line speed and format this device hears\r\n";
+const char kUnknown[] = "Unknown command. Type HELP for the list.\r\n";
+const char kPrompt[] = "> ";
+
+constexpr uint8_t kStopByte = 0x03;
+
+std::string Command(const std::string& line) {
+    size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    size_t last = line.find_last_not_of(' ');
+    std::string command = line.substr(first, last - first + 1);
+    for (char& c : command) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return command;
+}
+
+}  // namespace
+
+DemoDevice::DemoDevice() : chart_(DrawWeatherChart()) {
+    // Until the UART says otherwise, assume the receiver's usual 9600 8N1.
+    settings_.divisor = 12;
+    settings_.dataBits = 8;
+}
+
+void DemoDevice::LineChanged(const LineSettings& settings) { settings_ = settings; }
+
+void DemoDevice::ModemOutputsChanged(bool dtr, bool) {
+    if (dtr && !dtr_) {
+        // A terminal has come on line: start a fresh session.
+        streaming_ = false;
+        text_.clear();
+        line_.clear();
+        Say(kGreeting);
+    }
+    dtr_ = dtr;
+}
+
+void DemoDevice::Transmit(uint8_t byte, Nanos now) {
+    seen_ = std::max(seen_, now);
+    if (streaming_) {
+        if (byte == kStopByte) streaming_ = false;
+        return;
+    }
+    Hear(byte);
+}
+
+bool DemoDevice::Receive(Nanos now, uint8_t& byte) {
+    seen_ = std::max(seen_, now);
+    if (now < lineFree_) return false;
+    if (!text_.empty()) {
+        byte = text_.front();
+        text_.pop_front();
+        lineFree_ = now + settings_.CharacterTime();
+        if (text_.empty() && streaming_ && !streamClocked_) {
+            streamClocked_ = true;
+            streamStart_ = lineFree_ + kChartLeadTime;
+        }
+        return true;
+    }
+    if (!StreamDue(now)) return false;
+    byte = chart_.bits[streamSent_ % chart_.bits.size()];
+    ++streamSent_;
+    lineFree_ = now + settings_.CharacterTime();
+    return true;
+}
+
+ModemInputs DemoDevice::Inputs(Nanos now) {
+    seen_ = std::max(seen_, now);
+    ModemInputs inputs;
+    inputs.cts = inputs.dsr = inputs.dcd = true;
+    return inputs;
+}
+
+Nanos DemoDevice::NextEvent(Nanos now) const {
+    Nanos next = kNever;
+    if (!text_.empty()) next = lineFree_;
+    else if (streaming_ && streamClocked_) next = std::max(lineFree_, StreamTime());
+    return next == kNever ? next : std::max(next, now);
+}
+
+void DemoDevice::Say(const char* text) {
+    if (text_.empty()) lineFree_ = std::max(lineFree_, seen_);
+    for (const char* c = text; *c; ++c) text_.push_back(static_cast<uint8_t>(*c));
+}
+
+void DemoDevice::Hear(uint8_t byte) {
+    if (byte == '\r') {
+        Say("\r\n");
+        RunCommand();
+        line_.clear();
+    } else if (byte == '\b' || byte == 0x7F) {
+        if (line_.empty()) return;
+        line_.pop_back();
+        Say("\b \b");
+    } else if (byte >= 0x20 && byte < 0x7F && line_.size() < kLineLimit) {
+        line_.push_back(static_cast<char>(byte));
+        const char echo[2] = {static_cast<char>(byte), 0};
+        Say(echo);
+    }
+}
+
+void DemoDevice::RunCommand() {
+    std::string command = Command(line_);
+    if (command == "CHART") {
+        StartChart();
+        return;
+    }
+    if (command == "HELP") {
+        Say(kHelp);
+    } else if (command == "STATUS") {
+        char status[120];
+        std::snprintf(status, sizeof status,
+                      "Line: %ld baud, %u%c%u. Sample rate: 1280 bits/sec, %u bytes a second.\r\n",
+                      std::lround(settings_.Baud()), settings_.dataBits, settings_.parity,
+                      settings_.stopBits, kChartBytesPerSecond);
+        Say(status);
+    } else if (!command.empty()) {
+        Say(kUnknown);
+    }
+    Say(kPrompt);
+}
+
+void DemoDevice::StartChart() {
+    // Silence follows: any text sent after it would land in the picture once F1 is pressed.
+    char announcement[80];
+    std::snprintf(announcement, sizeof announcement,
+                  "Chart in %d seconds, from the top: press F1 now.\r\n",
+                  static_cast<int>(kChartLeadTime / kSecond));
+    Say(announcement);
+    streaming_ = true;
+    streamClocked_ = false;
+    streamSent_ = 0;
+}
+
+bool DemoDevice::StreamDue(Nanos now) const {
+    return streaming_ && streamClocked_ && now >= StreamTime();
+}
+
+Nanos DemoDevice::StreamTime() const { return streamStart_ + streamSent_ * kChartByteTime; }
+
+}  // namespace vpc

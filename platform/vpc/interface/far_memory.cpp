@@ -1,0 +1,80 @@
+// Far memory on the host: the virtual PC's 1 MiB, addressed as segment:offset with the
+// offset wrapping inside its segment, as a real-mode far access does.
+#include "platform/far_memory.h"
+
+#include <cstring>
+
+#include "platform/runtime.h"
+#include "platform/vpc/machine/machine.h"
+
+namespace {
+
+constexpr uint32_t kVideoEnd = 0xC0000;  // VGA and text memory end here
+constexpr uint8_t kHeapOverflow = 203;
+
+uint32_t Linear(FarPointer base, uint32_t index) {
+    uint16_t offset = static_cast<uint16_t>(base.offset + index);
+    return (uint32_t{base.segment} * 16 + offset) & (vpc::Machine::kMemorySize - 1);
+}
+
+// The bytes [index, index + count) of `base` lie in one piece of linear memory.
+bool Contiguous(FarPointer base, uint16_t count) {
+    return uint32_t{base.offset} + count <= 0x10000 &&
+           uint32_t{base.segment} * 16 + base.offset + count <= vpc::Machine::kMemorySize;
+}
+
+void NoteIfVideo(FarPointer destination, uint16_t count) {
+    if (count == 0) return;
+    uint32_t segmentStart = uint32_t{destination.segment} * 16;
+    uint32_t first = Contiguous(destination, count) ? Linear(destination, 0) : segmentStart;
+    uint32_t last = Contiguous(destination, count) ? first + count - 1 : segmentStart + 0xFFFF;
+    if (first < kVideoEnd && last >= vpc::kVgaMemoryAddress) vpc::CurrentMachine().NoteVideoWrite();
+}
+
+uint8_t* Memory() { return vpc::CurrentMachine().Memory(); }
+
+}  // namespace
+
+uint8_t FarPeekByte(FarPointer base, uint16_t index) { return Memory()[Linear(base, index)]; }
+
+void FarPokeByte(FarPointer base, uint16_t index, uint8_t value) {
+    Memory()[Linear(base, index)] = value;
+    NoteIfVideo(FarPointerAt(base, index), 1);
+}
+
+uint16_t FarPeekWord(FarPointer base, uint16_t index) {
+    return static_cast<uint16_t>(FarPeekByte(base, index) |
+                                 FarPeekByte(base, static_cast<uint16_t>(index + 1)) << 8);
+}
+
+void FarPokeWord(FarPointer base, uint16_t index, uint16_t value) {
+    FarPokeByte(base, index, static_cast<uint8_t>(value));
+    FarPokeByte(base, static_cast<uint16_t>(index + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void MoveBytes(FarPointer source, FarPointer destination, uint16_t count) {
+    uint8_t* memory = Memory();
+    if (Contiguous(source, count) && Contiguous(destination, count)) {
+        std::memmove(&memory[Linear(destination, 0)], &memory[Linear(source, 0)], count);
+    } else if (Linear(destination, 0) > Linear(source, 0)) {
+        for (uint32_t i = count; i-- > 0;) memory[Linear(destination, i)] = memory[Linear(source, i)];
+    } else {
+        for (uint32_t i = 0; i < count; ++i) memory[Linear(destination, i)] = memory[Linear(source, i)];
+    }
+    NoteIfVideo(destination, count);
+}
+
+void FillBytes(FarPointer destination, uint16_t count, uint8_t value) {
+    uint8_t* memory = Memory();
+    for (uint32_t i = 0; i < count; ++i) memory[Linear(destination, i)] = value;
+    NoteIfVideo(destination, count);
+}
+
+// Blocks of conventional memory for the program's lifetime.
+FarPointer AllocateFarMemory(uint16_t paragraphs) {
+    uint16_t segment = 0;
+    if (!vpc::CurrentMachine().AllocateParagraphs(paragraphs, segment)) {
+        RaiseRunTimeError(kHeapOverflow);
+    }
+    return MakeFarPointer(segment, 0);
+}

@@ -1,0 +1,195 @@
+#include "platform/vpc/machine/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/pc/timer.h"
+#include "platform/vpc/machine/machine_impl.h"
+
+namespace vpc {
+
+namespace {
+
+constexpr uint16_t kBiosSegment = 0xF000;
+constexpr uint16_t kBiosIret = 0xFF53;  // where a PC BIOS keeps its dummy interrupt return
+constexpr uint16_t kFirstHandlerOffset = 0x1000;
+constexpr uint16_t kHandlerSpacing = 4;
+constexpr uint16_t kHandlerOffsetLimit = 0xF000;
+constexpr uint16_t kConventionalEnd = VgaSegment;
+
+// Shared by every machine, so that an address names the same function in each of them.
+std::vector<HostHandler>& HandlerRegistry() {
+    static std::vector<HostHandler> handlers;
+    return handlers;
+}
+
+}  // namespace
+
+HostHandler HandlerAt(uint32_t segmentOffset) {
+    uint16_t segment = static_cast<uint16_t>(segmentOffset >> 16);
+    uint16_t offset = static_cast<uint16_t>(segmentOffset);
+    if (segment != kBiosSegment || offset < kFirstHandlerOffset) return nullptr;
+    uint16_t slot = offset - kFirstHandlerOffset;
+    if (slot % kHandlerSpacing != 0) return nullptr;
+    size_t index = slot / kHandlerSpacing;
+    auto& handlers = HandlerRegistry();
+    return index < handlers.size() ? handlers[index] : nullptr;
+}
+
+Machine::Machine(const MachineOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+    impl_->hostStart = HostNow();
+    for (int vector = 0; vector < 256; ++vector) {
+        SetVector(static_cast<uint8_t>(vector), uint32_t{kBiosSegment} << 16 | kBiosIret);
+    }
+    impl_->portOwner[PicCommandPort] = kPortOwnerPic;
+    impl_->portOwner[PicMaskPort] = kPortOwnerPic;
+    impl_->portOwner[PitChannel0Port] = kPortOwnerPit;
+    impl_->portOwner[PitControlPort] = kPortOwnerPit;
+    SetBiosPrinterPort();
+    SetVideoMode(0x03);
+    UpdateBiosClock();
+}
+
+Machine::~Machine() { Shutdown(); }
+
+uint8_t& Machine::At(uint16_t segment, uint16_t offset) {
+    return memory_[(uint32_t{segment} * 16 + offset) & (kMemorySize - 1)];
+}
+
+uint8_t Machine::PortRead(uint16_t port) {
+    SetNow(now_ + kBusCycle);
+    // The access comes first; what it finds pending is taken after it, at the instruction's end.
+    Tick(false, false);
+    uint8_t value = BusRead(port);
+    if (impl_->tracing) trace_.push_back(IoAccess{false, port, value});
+    DeliverInterrupts();
+    return value;
+}
+
+void Machine::PortWrite(uint16_t port, uint8_t value) {
+    SetNow(now_ + kBusCycle);
+    Tick(false, false);
+    BusWrite(port, value);
+    if (impl_->tracing) trace_.push_back(IoAccess{true, port, value});
+    impl_->activitySinceCheck = true;
+    DeliverInterrupts();
+}
+
+uint8_t Machine::BusRead(uint16_t port) {
+    uint8_t owner = impl_->portOwner[port];
+    if (owner == 0) return 0xFF;
+    if (owner == kPortOwnerPic) return impl_->pic.Read(port);
+    if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
+    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
+    uint8_t offset = static_cast<uint8_t>(port - uart.Options().base);
+    uint8_t value = uart.Read(offset);
+    // Only reads of RBR, IIR, LSR and MSR clear an interrupt source.
+    if (offset == UartData || offset == UartIir || offset == UartLsr ||
+        offset == UartMsr) {
+        UpdateIrqLines();
+    }
+    return value;
+}
+
+void Machine::BusWrite(uint16_t port, uint8_t value) {
+    uint8_t owner = impl_->portOwner[port];
+    if (owner == 0) return;
+    if (owner == kPortOwnerPic) {
+        impl_->pic.Write(port, value);
+        return;
+    }
+    if (owner == kPortOwnerPit) {
+        impl_->pit.Write(port, value, now_);
+        return;
+    }
+    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
+    uart.Write(static_cast<uint8_t>(port - uart.Options().base), value, now_);
+    UpdateIrqLines();
+}
+
+void Machine::StartTrace() { impl_->tracing = true; }
+void Machine::StopTrace() { impl_->tracing = false; }
+
+void Machine::SetInterruptFlag(bool enabled) {
+    interruptFlag_ = enabled;
+    if (impl_->tracing) trace_.push_back(IoAccess{true, 0, enabled, IoAccess::InterruptFlag});
+}
+
+uint32_t Machine::Vector(uint8_t number) const {
+    const uint8_t* entry = &memory_[number * 4u];
+    uint16_t offset = static_cast<uint16_t>(entry[0] | entry[1] << 8);
+    uint16_t segment = static_cast<uint16_t>(entry[2] | entry[3] << 8);
+    return uint32_t{segment} << 16 | offset;
+}
+
+void Machine::SetVector(uint8_t number, uint32_t segmentOffset) {
+    if (impl_->tracing) trace_.push_back(IoAccess{true, number, 0, IoAccess::Vector});
+    uint8_t* entry = &memory_[number * 4u];
+    entry[0] = static_cast<uint8_t>(segmentOffset);
+    entry[1] = static_cast<uint8_t>(segmentOffset >> 8);
+    entry[2] = static_cast<uint8_t>(segmentOffset >> 16);
+    entry[3] = static_cast<uint8_t>(segmentOffset >> 24);
+}
+
+uint32_t Machine::AddressOfHandler(void (*handler)()) {
+    auto& handlers = HandlerRegistry();
+    size_t index = 0;
+    while (index < handlers.size() && handlers[index] != handler) ++index;
+    if (index == handlers.size()) {
+        if (kFirstHandlerOffset + (index + 1) * kHandlerSpacing > kHandlerOffsetLimit) {
+            std::fprintf(stderr, "virtual PC: too many interrupt handlers\n");
+            std::abort();
+        }
+        handlers.push_back(handler);
+    }
+    return uint32_t{kBiosSegment} << 16 |
+           static_cast<uint16_t>(kFirstHandlerOffset + index * kHandlerSpacing);
+}
+
+Pic8259& Machine::Pic() { return impl_->pic; }
+
+Uart8250& Machine::AddUart(const UartOptions& options, std::unique_ptr<SerialCable> cable) {
+    impl_->uarts.push_back(std::make_unique<Uart8250>(options, std::move(cable), now_));
+    uint8_t owner = static_cast<uint8_t>(kPortOwnerFirstUart + impl_->uarts.size() - 1);
+    for (uint16_t offset = 0; offset < 8; ++offset) {
+        impl_->portOwner[static_cast<uint16_t>(options.base + offset)] = owner;
+    }
+    UpdateIrqLines();
+    return *impl_->uarts.back();
+}
+
+Uart8250* Machine::UartAt(uint16_t base) {
+    for (auto& uart : impl_->uarts) {
+        if (uart->Options().base == base) return uart.get();
+    }
+    return nullptr;
+}
+
+void Machine::Attach(HostPeripheral* peripheral) { impl_->peripherals.push_back(peripheral); }
+
+void Machine::Detach(HostPeripheral* peripheral) {
+    auto& list = impl_->peripherals;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == peripheral) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void Machine::Shutdown() {
+    if (impl_->shutDown) return;
+    impl_->shutDown = true;
+    for (auto& uart : impl_->uarts) uart->Cable().Shutdown();
+}
+
+bool Machine::AllocateParagraphs(uint16_t paragraphs, uint16_t& segment) {
+    if (paragraphs > kConventionalEnd - impl_->nextFreeSegment) return false;
+    segment = impl_->nextFreeSegment;
+    impl_->nextFreeSegment = static_cast<uint16_t>(impl_->nextFreeSegment + paragraphs);
+    return true;
+}
+
+}  // namespace vpc

@@ -1,0 +1,60 @@
+// The machine's devices and bookkeeping, shared by its implementation files.
+#pragma once
+#include <poll.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/pic8259.h"
+#include "platform/vpc/machine/pit8254.h"
+#include "platform/vpc/machine/uart8250.h"
+
+namespace vpc {
+
+struct Machine::Impl {
+    MachineOptions options;
+    Pic8259 pic;
+    Pit8254 pit;
+    std::vector<std::unique_ptr<Uart8250>> uarts;
+    // Who answers each I/O port: 0 nobody, 1 the PIC, 2 the timer, n + 3 UART n.
+    std::vector<uint8_t> portOwner = std::vector<uint8_t>(0x10000, 0);
+    std::vector<HostPeripheral*> peripherals;
+    bool tracing = false;
+    bool shutDown = false;
+    uint16_t nextFreeSegment = 0x1000;
+
+    // Something changed since the last input check.
+    bool activitySinceCheck = false;
+    uint64_t videoAtCheck = 0;
+    unsigned quietChecks = 0;
+
+    // Host time's origin in the monotonic clock, and the lag forgiven so far: real time as the
+    // machine follows it is host time less that.
+    Nanos hostStart = 0;
+    Nanos forgiven = 0;
+    // When the host is looked at next: after so many boundaries, or once machine time passes
+    // checkAt (where it could first be ahead of real time by more than it may).
+    unsigned boundariesSinceCheck = 0;
+    Nanos checkAt = 0;
+    Nanos descriptorsCheckedAt = 0;
+
+    // The BIOS timer tick: ticks since the machine started, and when the next one falls.
+    uint64_t ticks = 0;
+    Nanos nextTickAt = 0;
+
+    // Kept between polls: the descriptors and whose they are (a UART's index, or the
+    // peripherals' after them).
+    std::vector<pollfd> pollSet;
+    std::vector<size_t> pollOwners;
+};
+
+// The host function an interrupt vector designates, or null (an interrupt return).
+using HostHandler = void (*)();
+HostHandler HandlerAt(uint32_t segmentOffset);
+
+constexpr uint8_t kPortOwnerPic = 1;
+constexpr uint8_t kPortOwnerPit = 2;
+constexpr uint8_t kPortOwnerFirstUart = 3;
+
+}  // namespace vpc

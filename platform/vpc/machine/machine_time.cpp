@@ -1,0 +1,252 @@
+// The clock, the platform-call boundary, interrupt delivery, waiting and the host's wake-ups.
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/machine_impl.h"
+
+namespace vpc {
+
+namespace {
+
+// Machine time may be this far ahead of real time before the host waits for real time to come.
+// A few milliseconds: a line never delivers noticeably faster than its rate, and a machine that
+// runs on its own wakes the host only a few hundred times a second.
+constexpr Nanos kLeadLimit = 4 * kMillisecond;
+// A machine further behind real time than this was stopped with its host (a suspended process, a
+// debugger): the rest of the lag is forgiven rather than run through.
+constexpr Nanos kLagLimit = 250 * kMillisecond;
+// While the machine runs without waiting, the host (its clock, the peripherals' deadlines) is
+// looked at every so many boundaries, and the descriptors at most this often.
+constexpr unsigned kBoundariesPerHostCheck = 64;
+constexpr Nanos kDescriptorInterval = kMillisecond;
+// A running machine leaves a peripheral's deadline that long for the program to wait first, so
+// that a screen the program is still writing (the first one, say) is drawn whole once it waits.
+constexpr Nanos kRunningGrace = 50 * kMillisecond;
+// How late a waiting machine may wake for a device event: the events of that time are then taken
+// in one wake-up, a stream of characters costing the host a few dozen wake-ups a second rather
+// than one for every few. Machine time then lags real time for a moment, which no program sees;
+// keys, signals and deadlines still wake it at once.
+constexpr Nanos kWakeSlack = 20 * kMillisecond;
+// Input checks in a row with nothing changed that tell the program waits.
+constexpr unsigned kQuietChecksToWait = 2;
+
+Nanos Monotonic() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<Nanos>(now.tv_sec) * kSecond + static_cast<Nanos>(now.tv_nsec);
+}
+
+timespec Timespec(Nanos duration) {
+    timespec time;
+    time.tv_sec = static_cast<time_t>(duration / kSecond);
+    time.tv_nsec = static_cast<long>(duration % kSecond);
+    return time;
+}
+
+}  // namespace
+
+Nanos Machine::HostNow() const { return Monotonic() - impl_->hostStart; }
+
+Nanos Machine::RealTime() const { return HostNow() - impl_->forgiven; }
+
+void Machine::SetNow(Nanos time) {
+    now_ = time;
+    if (now_ >= impl_->nextTickAt) UpdateBiosClock();
+}
+
+void Machine::ForgiveLag(Nanos& real) {
+    if (real <= now_ + kLagLimit) return;
+    Nanos excess = real - now_ - kLagLimit;
+    impl_->forgiven += excess;
+    real -= excess;
+}
+
+// A machine ahead of real time by more than it may be waits until real time has caught up, so
+// that it then has the whole lead to run on before it waits again.
+void Machine::HoldBackToRealTime(Nanos real) {
+    if (now_ <= real + kLeadLimit) return;
+    timespec pause = Timespec(now_ - real);
+    // A signal ends the pause early; the next check pauses again if need be.
+    nanosleep(&pause, nullptr);
+}
+
+void Machine::CheckHostIfDue() {
+    if (impl_->options.manualClock) return;
+    if (++impl_->boundariesSinceCheck < kBoundariesPerHostCheck && now_ < impl_->checkAt) return;
+    CheckHost();
+}
+
+void Machine::CheckHost() {
+    impl_->boundariesSinceCheck = 0;
+    Nanos real = RealTime();
+    ForgiveLag(real);
+    HoldBackToRealTime(real);
+    Nanos host = HostNow();
+    impl_->checkAt = host - impl_->forgiven + kLeadLimit;
+    if (host >= kRunningGrace) RunDuePeripherals(host - kRunningGrace);
+    if (host - impl_->descriptorsCheckedAt >= kDescriptorInterval) {
+        impl_->descriptorsCheckedAt = host;
+        PollDescriptors(0);
+    }
+}
+
+void Machine::RunDuePeripherals(Nanos host) {
+    for (size_t i = 0; i < impl_->peripherals.size(); ++i) {
+        HostPeripheral* peripheral = impl_->peripherals[i];
+        if (peripheral->Deadline() <= host) peripheral->Due();
+    }
+}
+
+void Machine::ServiceDevices() {
+    for (auto& uart : impl_->uarts) {
+        uart->Service(now_);
+        if (uart->TakeActivity()) impl_->activitySinceCheck = true;
+    }
+    UpdateIrqLines();
+}
+
+void Machine::UpdateIrqLines() {
+    uint8_t levels = 0;
+    for (auto& uart : impl_->uarts) {
+        uint8_t line = uart->Options().irqLine;
+        if (line < 8 && uart->IrqOutput()) levels |= static_cast<uint8_t>(1u << line);
+    }
+    impl_->pic.SetLines(levels);
+}
+
+bool Machine::DeliverInterrupts() {
+    bool delivered = false;
+    while (interruptFlag_) {
+        int line = impl_->pic.PendingLine();
+        if (line < 0) break;
+        uint8_t vector = impl_->pic.Acknowledge(line);
+        delivered = true;
+        HostHandler handler = HandlerAt(Vector(vector));
+        if (!handler) continue;  // an interrupt return: no end of interrupt either
+        interruptFlag_ = false;
+        handler();
+        interruptFlag_ = true;  // the interrupt return restores the flags
+    }
+    if (delivered) impl_->activitySinceCheck = true;
+    return delivered;
+}
+
+bool Machine::RunBoundary(bool deliver) {
+    ServiceDevices();
+    for (size_t i = 0; i < impl_->peripherals.size(); ++i) impl_->peripherals[i]->Service();
+    return deliver && DeliverInterrupts();
+}
+
+void Machine::Tick(bool activity, bool deliver) {
+    CheckHostIfDue();
+    if (activity) impl_->activitySinceCheck = true;
+    RunBoundary(deliver);
+}
+
+void Machine::Boundary(bool activity) { Tick(activity, true); }
+
+void Machine::InputCheck() {
+    bool changed = impl_->activitySinceCheck || videoGeneration_ != impl_->videoAtCheck;
+    impl_->activitySinceCheck = false;
+    impl_->videoAtCheck = videoGeneration_;
+    impl_->quietChecks = changed ? 0 : impl_->quietChecks + 1;
+    if (impl_->quietChecks >= kQuietChecksToWait) AwaitEvent(kNever);
+    Boundary();
+}
+
+Nanos Machine::NextDeviceEvent() const {
+    Nanos next = kNever;
+    for (auto& uart : impl_->uarts) next = std::min(next, uart->NextEvent(now_));
+    return next;
+}
+
+void Machine::PollDescriptors(Nanos timeout) {
+    std::vector<pollfd>& set = impl_->pollSet;
+    std::vector<size_t>& owners = impl_->pollOwners;
+    set.clear();
+    owners.clear();
+    const size_t uartCount = impl_->uarts.size();
+    for (size_t i = 0; i < uartCount; ++i) {
+        Uart8250& uart = *impl_->uarts[i];
+        int fd = uart.Listening() ? uart.Cable().WakeDescriptor() : -1;
+        if (fd < 0) continue;
+        set.push_back(pollfd{fd, POLLIN, 0});
+        owners.push_back(i);
+    }
+    for (size_t i = 0; i < impl_->peripherals.size(); ++i) {
+        int fd = impl_->peripherals[i]->WakeDescriptor();
+        if (fd < 0) continue;
+        set.push_back(pollfd{fd, POLLIN, 0});
+        owners.push_back(uartCount + i);
+    }
+    timespec time = Timespec(timeout);
+    // A signal ends the poll early (EINTR), which is what a waiting machine wants.
+    if (ppoll(set.data(), set.size(), timeout == kNever ? nullptr : &time, nullptr) <= 0) return;
+    for (size_t k = 0; k < set.size(); ++k) {
+        if (set[k].revents == 0) continue;
+        size_t owner = owners[k];
+        if (owner < uartCount) impl_->uarts[owner]->Cable().Woken();
+        else if (owner - uartCount < impl_->peripherals.size()) impl_->peripherals[owner - uartCount]->Woken();
+    }
+}
+
+void Machine::Block(Nanos event, Nanos deadline) {
+    Nanos host = HostNow();
+    RunDuePeripherals(host);
+    Nanos wake = std::min(event == kNever ? kNever : event + kWakeSlack, deadline);
+    if (wake != kNever) wake += impl_->forgiven;
+    for (HostPeripheral* peripheral : impl_->peripherals) wake = std::min(wake, peripheral->Deadline());
+    PollDescriptors(wake == kNever ? kNever : wake > host ? wake - host : 0);
+    RunDuePeripherals(HostNow());
+}
+
+void Machine::AwaitEvent(Nanos deadline) {
+    Nanos event = NextDeviceEvent();
+    Nanos target = std::min(event, deadline);
+    if (impl_->options.manualClock) {
+        if (target != kNever) SetNow(std::max(now_, target));
+        return;
+    }
+    Nanos real = RealTime();
+    if (target <= real + kLeadLimit) {
+        // Due already, or soon enough to go on without the host.
+        SetNow(std::max(now_, target));
+    } else {
+        Block(event, deadline);
+        real = RealTime();
+        // Time waited passes on the machine too, never past what the wait was for.
+        SetNow(std::max(now_, std::min(target, real)));
+    }
+    ForgiveLag(real);
+    impl_->boundariesSinceCheck = 0;
+    impl_->checkAt = real + kLeadLimit;
+}
+
+bool Machine::Wait(Nanos deadline, const std::function<bool()>& done) {
+    for (;;) {
+        CheckHostIfDue();
+        RunBoundary(true);
+        if (done && done()) return true;
+        if (now_ >= deadline) return false;
+        if (impl_->options.manualClock && std::min(NextDeviceEvent(), deadline) == kNever) return false;
+        AwaitEvent(deadline);
+    }
+}
+
+void Machine::AdvanceTime(Nanos delta) {
+    Nanos target = now_ + delta;
+    RunBoundary(true);  // what became due by now starts before time moves
+    for (;;) {
+        Nanos next = NextDeviceEvent();
+        if (next > target) break;
+        SetNow(next);
+        RunBoundary(true);
+    }
+    SetNow(target);
+    RunBoundary(true);
+}
+
+}  // namespace vpc

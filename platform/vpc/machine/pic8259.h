@@ -1,0 +1,45 @@
+// The 8259 interrupt controller as a PC BIOS leaves it initialised: vector base 08h,
+// edge-triggered inputs, IRQ0 highest until the priority command or a rotating EOI turns the
+// order; non-specific, specific and rotating EOIs; OCW3 chooses whether port 20h reads IRR or ISR.
+#pragma once
+#include <cstdint>
+
+#include "platform/pc/pic.h"
+
+namespace vpc {
+
+class Pic8259 {
+public:
+    // Ports 20h (IRR, or ISR after OCW3 0Bh) and 21h (IMR).
+    uint8_t Read(uint16_t port) const;
+    void Write(uint16_t port, uint8_t value);
+
+    // The level of an IRQ input; only a rising edge makes a request.
+    void SetLine(uint8_t line, bool level);
+    // All eight inputs at once, bit n for IRQ n.
+    void SetLines(uint8_t levels);
+
+    // The line the CPU would be interrupted for now, or -1.
+    int PendingLine() const;
+    // The CPU's acknowledge of PendingLine(): request to in-service. Returns the vector.
+    uint8_t Acknowledge(int line);
+
+    uint8_t Imr() const { return imr_; }
+    uint8_t Irr() const { return irr_; }
+    uint8_t Isr() const { return isr_; }
+
+private:
+    int HighestInService() const;
+    // Clears the highest in-service bit; returns its line, or -1 when none was in service.
+    int EndHighestInService();
+    uint8_t LineAtPriority(int rank) const { return static_cast<uint8_t>((lowest_ + 1 + rank) & 7); }
+
+    uint8_t imr_ = 0xB8;  // timer, keyboard, cascade and floppy enabled, as after POST
+    uint8_t irr_ = 0;
+    uint8_t isr_ = 0;
+    uint8_t levels_ = 0;
+    uint8_t lowest_ = 7;
+    bool readIsr_ = false;
+};
+
+}  // namespace vpc

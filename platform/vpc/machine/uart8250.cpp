@@ -1,0 +1,373 @@
+#include "platform/vpc/machine/uart8250.h"
+
+#include "platform/pc/com_ports.h"
+
+#include <algorithm>
+
+namespace vpc {
+
+
+namespace {
+
+// What a connector with nothing plugged in presents: no character, every input off.
+class UnpluggedCable : public SerialCable {
+public:
+    void LineChanged(const LineSettings&) override {}
+    void ModemOutputsChanged(bool, bool) override {}
+    void Transmit(uint8_t, Nanos) override {}
+    bool Receive(Nanos, uint8_t&) override { return false; }
+    ModemInputs Inputs(Nanos) override { return ModemInputs(); }
+};
+
+bool SameLine(const LineSettings& a, const LineSettings& b) {
+    return a.divisor == b.divisor && a.dataBits == b.dataBits && a.parity == b.parity &&
+           a.stopBits == b.stopBits && a.breakOn == b.breakOn;
+}
+
+}  // namespace
+
+UartOptions StandardComPort(int number) {
+    UartOptions options;
+    if (number < 1 || number > StandardComPortCount) {
+        options.base = 0;
+        options.irqLine = 0xFF;  // not wired to the PIC
+        return options;
+    }
+    options.base = StandardComBases[number - 1];
+    options.irqLine = StandardComIrqs[number - 1];
+    return options;
+}
+
+Uart8250::Uart8250(const UartOptions& options, std::unique_ptr<SerialCable> cable, Nanos now)
+    : options_(options),
+      cable_(cable ? std::move(cable) : std::make_unique<UnpluggedCable>()) {
+    reportedLine_ = Line();
+    cable_->LineChanged(reportedLine_);
+    cable_->ModemOutputsChanged(false, false);
+    UpdateModemInputs(now);
+    msrDeltas_ = 0;  // the state found at power-on is no change
+}
+
+LineSettings Uart8250::Line() const {
+    LineSettings line;
+    line.divisor = static_cast<uint16_t>(dlm_ << 8 | dll_);
+    line.dataBits = static_cast<uint8_t>(5 + (lcr_ & 0x03));
+    line.stopBits = (lcr_ & 0x04) ? 2 : 1;
+    bool even = lcr_ & 0x10;
+    if (!(lcr_ & 0x08)) line.parity = 'N';
+    else if (lcr_ & 0x20) line.parity = even ? 'S' : 'M';
+    else line.parity = even ? 'E' : 'O';
+    line.breakOn = lcr_ & 0x40;
+    return line;
+}
+
+namespace {
+constexpr size_t kFifoSize = 16;
+constexpr uint8_t kIirFifosOn = 0xC0;
+constexpr uint8_t kIirCharacterTimeout = 0x0C;
+constexpr uint8_t kFcrEnable = 0x01, kFcrClearReceiver = 0x02, kFcrClearTransmitter = 0x04;
+constexpr uint8_t kTriggerLevels[4] = {1, 4, 8, 14};
+constexpr int kTimeoutCharacters = 4;
+}  // namespace
+
+uint8_t Uart8250::Lsr() const {
+    uint8_t lsr = lineErrors_;
+    if (dataReady_) lsr |= UartLsrDataReady;
+    if (!thrFull_) lsr |= UartLsrTransmitEmpty;
+    if (!thrFull_ && !transmitting_) lsr |= UartLsrIdle;
+    return lsr;
+}
+
+bool Uart8250::ReceivedDataInterrupt() const {
+    return FifoMode() ? rxFifo_.size() >= rxTrigger_ : dataReady_;
+}
+
+uint8_t Uart8250::Iir() const {
+    uint8_t fifos = FifoMode() ? kIirFifosOn : 0;
+    if ((ier_ & UartIerLineStatus) && lineErrors_) return fifos | UartIirLineStatus;
+    if ((ier_ & UartIerReceived) && ReceivedDataInterrupt()) return fifos | UartIirReceived;
+    if ((ier_ & UartIerReceived) && timeoutPending_) return fifos | kIirCharacterTimeout;
+    if ((ier_ & UartIerTransmitEmpty) && thrEmptyPending_) return fifos | UartIirTransmitEmpty;
+    if ((ier_ & UartIerModemStatus) && msrDeltas_) return fifos | UartIirModemStatus;
+    return fifos | UartIirNone;
+}
+
+bool Uart8250::IrqOutput() const {
+    // On PC serial boards OUT2 enables the IRQ driver; loopback takes the OUT2 pin low too.
+    bool out2 = (mcr_ & UartMcrOut2) && (!Loopback() || options_.irqInLoopback);
+    return out2 && InterruptPending();
+}
+
+bool Uart8250::TakeActivity() {
+    bool was = activity_;
+    activity_ = false;
+    return was;
+}
+
+bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }
+
+uint8_t Uart8250::Read(uint8_t offset) {
+    bool latch = lcr_ & UartLcrDivisorLatch;
+    switch (offset) {
+        case UartData:
+            if (latch) return dll_;
+            return ReadRbr();
+        case UartIer:
+            return latch ? dlm_ : ier_;
+        case UartIir: {
+            uint8_t iir = Iir();
+            if (iir == UartIirTransmitEmpty) thrEmptyPending_ = false;
+            return iir;
+        }
+        case UartLcr:
+            return lcr_;
+        case UartMcr:
+            return mcr_;
+        case UartLsr: {
+            uint8_t lsr = Lsr();
+            lineErrors_ = 0;
+            return lsr;
+        }
+        case UartMsr: {
+            uint8_t msr = Msr();
+            msrDeltas_ = 0;
+            return msr;
+        }
+        default:
+            return scratch_;
+    }
+}
+
+void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
+    bool latch = lcr_ & UartLcrDivisorLatch;
+    switch (offset) {
+        case UartData:
+            if (latch) dll_ = value;
+            else WriteThr(value, now);
+            break;
+        case UartIer:
+            if (latch) {
+                dlm_ = value;
+                break;
+            }
+            ier_ = value & 0x0F;
+            // Enabling the transmitter interrupt with THR empty raises it at once.
+            if ((ier_ & UartIerTransmitEmpty) && !thrFull_) thrEmptyPending_ = true;
+            break;
+        case UartIir:
+            WriteFcr(value);
+            break;
+        case UartLcr:
+            WriteLcr(value);
+            break;
+        case UartMcr:
+            WriteMcr(value, now);
+            break;
+        case UartLsr:
+            // The 8250's test writes: data ready and the error bits; the transmitter bits follow
+            // the hardware. Later chips ignore them.
+            if (options_.chip != UartChip::Ns8250) break;
+            dataReady_ = value & UartLsrDataReady;
+            lineErrors_ = value & UartLsrErrors;
+            break;
+        case UartMsr:
+            if (options_.chip == UartChip::Ns8250) msrDeltas_ = value & UartMsrDeltas;
+            break;
+        default:
+            scratch_ = value;
+            break;
+    }
+}
+
+uint8_t Uart8250::ReadRbr() {
+    if (!FifoMode()) {
+        if (dataReady_) activity_ = true;
+        dataReady_ = false;
+        return rbr_;
+    }
+    if (rxFifo_.empty()) return rbr_;
+    rbr_ = rxFifo_.front();
+    rxFifo_.pop_front();
+    activity_ = true;
+    dataReady_ = !rxFifo_.empty();
+    timeoutPending_ = false;
+    ArmCharacterTimeout(now_);
+    return rbr_;
+}
+
+void Uart8250::ArmCharacterTimeout(Nanos from) {
+    rxTimeoutAt_ = rxFifo_.empty() ? kNever : from + kTimeoutCharacters * Line().CharacterTime();
+}
+
+// FCR, the 16550A's: FIFOs on or off (either way emptied), either FIFO emptied, the trigger level.
+void Uart8250::WriteFcr(uint8_t value) {
+    if (options_.chip != UartChip::Ns16550A) return;
+    bool enable = value & kFcrEnable;
+    if (enable != fifoEnabled_) value |= kFcrClearReceiver | kFcrClearTransmitter;
+    fifoEnabled_ = enable;
+    if (value & kFcrClearReceiver) {
+        rxFifo_.clear();
+        dataReady_ = false;
+        timeoutPending_ = false;
+        rxTimeoutAt_ = kNever;
+    }
+    if (value & kFcrClearTransmitter) {
+        txFifo_.clear();
+        thrFull_ = false;
+    }
+    rxTrigger_ = kTriggerLevels[value >> 6];
+}
+
+void Uart8250::WriteThr(uint8_t value, Nanos now) {
+    thrEmptyPending_ = false;
+    if (!transmitting_) {
+        StartTransmit(value, now);
+    } else if (FifoMode()) {
+        if (txFifo_.size() < kFifoSize) txFifo_.push_back(value);
+        thrFull_ = true;
+    } else {
+        thr_ = value;  // a byte written while THR is full replaces it
+        thrFull_ = true;
+    }
+}
+
+void Uart8250::StartTransmit(uint8_t byte, Nanos now) {
+    tsr_ = byte;
+    transmitting_ = true;
+    transmitDoneAt_ = now + Line().CharacterTime();
+    thrFull_ = false;
+    thrEmptyPending_ = true;
+}
+
+void Uart8250::FinishTransmit(Nanos at) {
+    activity_ = true;
+    if (Loopback()) DeliverReceived(tsr_, at);
+    else cable_->Transmit(tsr_, at);
+    transmitting_ = false;
+    transmitDoneAt_ = kNever;
+    if (!txFifo_.empty()) {
+        uint8_t next = txFifo_.front();
+        txFifo_.pop_front();
+        StartTransmit(next, at);
+        thrFull_ = !txFifo_.empty();
+        thrEmptyPending_ = txFifo_.empty();
+    } else if (thrFull_) {
+        StartTransmit(thr_, at);
+    }
+}
+
+void Uart8250::WriteLcr(uint8_t value) {
+    lcr_ = value;
+    // The divisor is reported once programming ends, not at every step of it.
+    if (!(lcr_ & UartLcrDivisorLatch)) ReportLine();
+}
+
+void Uart8250::WriteMcr(uint8_t value, Nanos now) {
+    bool wasLoopback = Loopback();
+    mcr_ = value & 0x1F;
+    if (Loopback() && !wasLoopback && receiving_) {
+        // The line input is cut off: the character it was bringing in is lost.
+        receiving_ = false;
+        receiveDoneAt_ = kNever;
+    }
+    UpdateModemInputs(now);
+    ReportModemOutputs();
+}
+
+void Uart8250::ReportLine() {
+    LineSettings line = Line();
+    if (SameLine(line, reportedLine_)) return;
+    reportedLine_ = line;
+    cable_->LineChanged(line);
+}
+
+void Uart8250::ReportModemOutputs() {
+    bool dtr = !Loopback() && (mcr_ & UartMcrDtr);
+    bool rts = !Loopback() && (mcr_ & UartMcrRts);
+    if (dtr == reportedDtr_ && rts == reportedRts_) return;
+    reportedDtr_ = dtr;
+    reportedRts_ = rts;
+    cable_->ModemOutputsChanged(dtr, rts);
+}
+
+void Uart8250::StartReceive(Nanos now) {
+    if (Loopback()) {
+        uint8_t ignored;
+        while (cable_->Receive(now, ignored)) {
+        }
+        return;
+    }
+    if (receiving_ || !cable_->Receive(now, receiveShift_)) return;
+    receiving_ = true;
+    receiveDoneAt_ = now + Line().CharacterTime();
+}
+
+void Uart8250::DeliverReceived(uint8_t byte, Nanos at) {
+    activity_ = true;
+    if (FifoMode()) {
+        // A full FIFO keeps what it holds; the new character is lost.
+        if (rxFifo_.size() == kFifoSize) lineErrors_ |= UartLsrOverrun;
+        else rxFifo_.push_back(byte);
+        dataReady_ = true;
+        timeoutPending_ = false;
+        ArmCharacterTimeout(at);
+        return;
+    }
+    if (dataReady_) lineErrors_ |= UartLsrOverrun;
+    rbr_ = byte;
+    dataReady_ = true;
+}
+
+void Uart8250::Service(Nanos now) {
+    for (;;) {
+        Nanos next = std::min(receiving_ ? receiveDoneAt_ : kNever,
+                              transmitting_ ? transmitDoneAt_ : kNever);
+        if (next > now) break;
+        if (receiving_ && receiveDoneAt_ == next) {
+            receiving_ = false;
+            receiveDoneAt_ = kNever;
+            DeliverReceived(receiveShift_, next);
+            StartReceive(next);  // back to back when the far end has more
+        } else {
+            FinishTransmit(next);
+        }
+    }
+    if (FifoMode() && rxTimeoutAt_ <= now) {
+        timeoutPending_ = !rxFifo_.empty();
+        rxTimeoutAt_ = kNever;
+    }
+    now_ = now;
+    StartReceive(now);
+    UpdateModemInputs(now);
+}
+
+Nanos Uart8250::NextEvent(Nanos now) const {
+    Nanos next = std::min(receiving_ ? receiveDoneAt_ : kNever,
+                          transmitting_ ? transmitDoneAt_ : kNever);
+    if (FifoMode()) next = std::min(next, rxTimeoutAt_);
+    Nanos cable = cable_->NextEvent(now);
+    if (cable > now) next = std::min(next, cable);
+    return next;
+}
+
+void Uart8250::UpdateModemInputs(Nanos now) {
+    ModemInputs in;
+    if (Loopback()) {
+        in.cts = mcr_ & UartMcrRts;
+        in.dsr = mcr_ & UartMcrDtr;
+        in.ri = mcr_ & UartMcrOut1;
+        in.dcd = mcr_ & UartMcrOut2;
+    } else {
+        in = cable_->Inputs(now);
+    }
+    uint8_t inputs = static_cast<uint8_t>((in.cts ? UartMsrCts : 0) | (in.dsr ? UartMsrDsr : 0) |
+                                          (in.ri ? UartMsrRi : 0) | (in.dcd ? UartMsrDcd : 0));
+    uint8_t changed = inputs ^ msrInputs_;
+    if (changed & UartMsrCts) msrDeltas_ |= UartMsrDeltaCts;
+    if (changed & UartMsrDsr) msrDeltas_ |= UartMsrDeltaDsr;
+    if ((changed & UartMsrRi) && !(inputs & UartMsrRi)) msrDeltas_ |= UartMsrTrailingRi;
+    if (changed & UartMsrDcd) msrDeltas_ |= UartMsrDeltaDcd;
+    msrInputs_ = inputs;
+}
+
+}  // namespace vpc

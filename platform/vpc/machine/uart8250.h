@@ -1,0 +1,95 @@
+// A UART of the 8250 family (8250, 16450, 16550A with its FIFOs): registers, interrupt sources,
+// a receiver and a transmitter that take one character time per byte, loopback, and the
+// connector to a SerialCable.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/pc/uart.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/devices/serial_cable.h"
+
+namespace vpc {
+
+class Uart8250 {
+public:
+    // A null cable is a connector with nothing plugged in.
+    Uart8250(const UartOptions& options, std::unique_ptr<SerialCable> cable, Nanos now);
+
+    const UartOptions& Options() const { return options_; }
+    SerialCable& Cable() { return *cable_; }
+
+    // Register access, offset 0..7 from the base, once Service has run up to `now`.
+    uint8_t Read(uint8_t offset);
+    void Write(uint8_t offset, uint8_t value, Nanos now);
+
+    // Runs the receiver, transmitter and modem inputs up to `now`.
+    void Service(Nanos now);
+    // The next time one of its own characters completes, after `now`, else kNever.
+    Nanos NextEvent(Nanos now) const;
+    // Waiting for the cable's next character (so its wake descriptor matters).
+    bool Listening() const;
+
+    // The IRQ as it leaves the board: INTR gated by the OUT2 pin.
+    bool IrqOutput() const;
+    // A character completed or was taken since the last call.
+    bool TakeActivity();
+
+    LineSettings Line() const;
+
+private:
+    uint8_t Lsr() const;
+    bool FifoMode() const { return fifoEnabled_; }
+    bool ReceivedDataInterrupt() const;
+    void WriteFcr(uint8_t value);
+    uint8_t ReadRbr();
+    void ArmCharacterTimeout(Nanos from);
+    uint8_t Msr() const { return static_cast<uint8_t>(msrInputs_ | msrDeltas_); }
+    uint8_t Iir() const;
+    bool InterruptPending() const { return (Iir() & UartIirNone) == 0; }
+    bool Loopback() const { return mcr_ & UartMcrLoopback; }
+
+    void WriteThr(uint8_t value, Nanos now);
+    void WriteLcr(uint8_t value);
+    void WriteMcr(uint8_t value, Nanos now);
+    void StartTransmit(uint8_t byte, Nanos now);
+    void FinishTransmit(Nanos at);
+    void StartReceive(Nanos now);
+    void DeliverReceived(uint8_t byte, Nanos at);
+    void UpdateModemInputs(Nanos now);
+    void ReportLine();
+    void ReportModemOutputs();
+
+    UartOptions options_;
+    std::unique_ptr<SerialCable> cable_;
+
+    uint8_t rbr_ = 0, thr_ = 0, tsr_ = 0;
+    uint8_t ier_ = 0, lcr_ = 0x03, mcr_ = 0, scratch_ = 0;
+    uint8_t dll_ = 0x0C, dlm_ = 0;  // 9600 baud 8N1, as a mode set at boot leaves it
+    bool dataReady_ = false;
+    uint8_t lineErrors_ = 0;
+    uint8_t msrInputs_ = 0, msrDeltas_ = 0;
+    bool thrFull_ = false;
+    bool transmitting_ = false;
+    Nanos transmitDoneAt_ = kNever;
+    bool receiving_ = false;
+    uint8_t receiveShift_ = 0;
+    Nanos receiveDoneAt_ = kNever;
+    bool thrEmptyPending_ = false;
+    bool activity_ = false;
+
+    // 16550A: FIFOs on, the receive trigger level, the queues, and the character time-out (four
+    // character times without a byte in or out while bytes wait below the trigger level).
+    bool fifoEnabled_ = false;
+    uint8_t rxTrigger_ = 1;
+    std::deque<uint8_t> rxFifo_, txFifo_;
+    Nanos rxTimeoutAt_ = kNever;
+    bool timeoutPending_ = false;
+    Nanos now_ = 0;
+
+    LineSettings reportedLine_;
+    bool reportedDtr_ = false, reportedRts_ = false;
+};
+
+}  // namespace vpc

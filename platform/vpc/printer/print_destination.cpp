@@ -1,0 +1,140 @@
+#include "platform/vpc/printer/print_destination.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/vpc/printer/bounded_run.h"
+
+namespace vpc {
+namespace {
+
+const int kMostPages = 99999;
+
+bool IsPlainQueueName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '_' || c == '.' || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+bool WritePageTo(int fd, const BilevelImage& page) {
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        return false;
+    }
+    std::string error;
+    bool written = WriteBilevelPng(file, page, &error);
+    return std::fclose(file) == 0 && written;
+}
+
+// lp only copies the file into the spool; one that takes longer waits on a stopped or
+// unreachable print server, and the page is reported not printed.
+const Nanos kSpoolerTimeLimit = 20 * kSecond;
+
+}  // namespace
+
+bool ParsePrintDestination(const char* setting, PrintDestination* destination) {
+    *destination = PrintDestination();
+    std::string value = setting != nullptr ? setting : "";
+    if (value.empty() || value == "file") return true;
+    if (value == "none") {
+        destination->kind = PrintDestination::Nothing;
+        return true;
+    }
+    if (value == "lp") {
+        destination->kind = PrintDestination::Spooler;
+        return true;
+    }
+    if (value.compare(0, 3, "lp:") == 0 && IsPlainQueueName(value.substr(3))) {
+        destination->kind = PrintDestination::Spooler;
+        destination->queue = value.substr(3);
+        return true;
+    }
+    return false;
+}
+
+std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page,
+                             std::string* failure) {
+    for (int number = 1; number <= kMostPages; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "nimbo-print-%03d.png", number);
+        std::string path = folder + "/" + name;
+        // Exclusive creation: an earlier page is never overwritten, even by a second program.
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd >= 0 && WritePageTo(fd, page)) return path;
+        *failure = "cannot write " + path + ": " + std::strerror(fd < 0 ? errno : EIO);
+        if (fd >= 0) unlink(path.c_str());
+        return std::string();
+    }
+    *failure = "every name up to nimbo-print-99999.png is taken in " + folder;
+    return std::string();
+}
+
+bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page,
+               const std::function<bool()>& interrupted, std::string* failure) {
+    std::string pattern = folder + "/nimbo-print-XXXXXX.png";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    int fd = mkstemps(path.data(), 4);
+    if (fd < 0) {
+        *failure = "cannot write the page for lp in " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> arguments = {"lp"};
+    if (!queue.empty()) arguments.insert(arguments.end(), {"-d", queue});
+    arguments.push_back(path.data());
+    // lp copies the file into the spool before it exits, so ours can go afterwards.
+    bool spooled = false;
+    if (!WritePageTo(fd, page)) {
+        *failure = "cannot write the page for lp in " + folder;
+    } else if (!RunBounded(arguments, kSpoolerTimeLimit, interrupted, failure)) {
+        // lp's own messages name it already ("lp: Error - The printer or class does not exist.").
+        if (failure->compare(0, 3, "lp:") != 0) *failure = "lp: " + *failure;
+    } else {
+        spooled = true;
+    }
+    unlink(path.data());
+    return spooled;
+}
+
+namespace {
+HostSettings printerSettings;
+std::function<bool()> printerInterrupted = [] { return false; };
+}  // namespace
+
+void PlugPrinter(const HostSettings& settings, const std::function<bool()>& interrupted) {
+    printerSettings = settings;
+    printerInterrupted = interrupted;
+}
+
+bool DeliverPage(const BilevelImage& page, std::string* failure) {
+    PrintDestination destination;
+    const std::string& cable = printerSettings.printerCable;
+    bool delivered = false;
+    std::string reason = "no printer is plugged in";
+    if (!ParsePrintDestination(cable.c_str(), &destination)) {
+        reason = "no such printer cable (file, lp, lp:QUEUE or none)";
+    } else if (destination.kind == PrintDestination::File) {
+        delivered = !SaveNumberedPage(".", page, &reason).empty();
+    } else if (destination.kind == PrintDestination::Spooler) {
+        delivered = SpoolPage(destination.queue, printerSettings.temporaryFolder, page,
+                              printerInterrupted, &reason);
+    }
+    // Named as the variable the user wrote, as the serial cables' notices are.
+    if (!delivered) *failure = "NIMBO_LPT1=" + cable + ": the page was not printed: " + reason;
+    return delivered;
+}
+
+}  // namespace vpc

@@ -1,0 +1,35 @@
+// What ncurses was last given of the text screen, so that a frame hands it only the cells that
+// changed since, and a window that scrolled as a scroll: text output then costs little more than
+// the bytes themselves.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/pc/screens.h"
+#include "platform/vpc/terminal/screen_view.h"
+
+namespace vpc {
+
+class CursesTextCells {
+public:
+    // Writes `view` of the 80x25 text memory `cells` (character, attribute) into stdscr, at the
+    // terminal's top-left; the caller refreshes.
+    void Draw(const uint8_t* cells, const ScreenView& view);
+    // The terminal no longer shows what was drawn (cleared, or written over): all of it again.
+    void Forget();
+    // One terminal row was written over (a notice).
+    void ForgetRow(int row);
+
+private:
+    static constexpr int kRowBytes = TextColumns * TextCellBytes;
+    bool RowShown(const uint8_t* cells, int row) const;
+    void ScrollAsTheScreenDid(const uint8_t* cells);
+    void DrawRow(const uint8_t* cells, int row);
+    const uint8_t* ScreenRow(const uint8_t* cells, int row) const;
+
+    ScreenView view_{0, 0, 0, 0};
+    std::array<uint8_t, TextRows * kRowBytes> shown_{};
+    std::array<bool, TextRows> known_{};
+};
+
+}  // namespace vpc

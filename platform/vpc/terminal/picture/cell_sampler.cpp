@@ -1,0 +1,126 @@
+#include "platform/pc/screens.h"
+#include "platform/vpc/terminal/picture/cell_sampler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vpc {
+namespace {
+
+const int kBytesPerRow = PictureWidth / 8;
+const int kCellSide = 8;
+
+// The eight pixels of a byte as 0 and 1, leftmost first.
+struct PixelTable {
+    uint8_t pixels[256][8];
+    PixelTable() {
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) pixels[byte][bit] = (byte >> (7 - bit)) & 1;
+        }
+    }
+};
+
+void ExpandRow(const uint8_t* videoMemory, int y, uint8_t* pixels) {
+    static const PixelTable table;
+    const uint8_t* row = videoMemory + y * kBytesPerRow;
+    for (int column = 0; column < kBytesPerRow; ++column) {
+        std::memcpy(pixels + column * 8, table.pixels[row[column]], 8);
+    }
+}
+
+}  // namespace
+
+// Source pixel i spans [i * output, (i + 1) * output) and output sample j spans
+// [j * source, (j + 1) * source) on a common scale: the weights are the overlaps, and they add up
+// to `source` for every sample.
+void CellSampler::Axis::Prepare(int source, int output) {
+    sourceSize = source;
+    outputSize = output;
+    first.assign(output, 0);
+    count.assign(output, 0);
+    weightStart.assign(output, 0);
+    weights.clear();
+    for (int j = 0; j < output; ++j) {
+        long begin = static_cast<long>(j) * source;
+        long end = begin + source;
+        first[j] = static_cast<int>(begin / output);
+        weightStart[j] = static_cast<int>(weights.size());
+        for (int i = first[j]; static_cast<long>(i) * output < end; ++i) {
+            long overlap = std::min(end, static_cast<long>(i + 1) * output) -
+                           std::max(begin, static_cast<long>(i) * output);
+            weights.push_back(static_cast<uint16_t>(overlap));
+        }
+        count[j] = static_cast<int>(weights.size()) - weightStart[j];
+    }
+}
+
+int CellSampler::Axis::FirstCovering(int pixel) const {
+    return static_cast<int>(static_cast<long>(pixel) * outputSize / sourceSize);
+}
+
+int CellSampler::Axis::LastCovering(int pixel) const {
+    long end = static_cast<long>(pixel + 1) * outputSize;
+    return static_cast<int>((end + sourceSize - 1) / sourceSize) - 1;
+}
+
+void CellSampler::Prepare(int columns, int rows) {
+    if (columns == columns_ && rows == rows_) return;
+    columns_ = columns;
+    rows_ = rows;
+    across_.Prepare(PictureWidth, columns * kCellSide);
+    down_.Prepare(PictureHeight, rows * kCellSide);
+}
+
+CellArea CellSampler::Covering(int firstX, int lastX, int firstY, int lastY) const {
+    CellArea area;
+    area.left = across_.FirstCovering(firstX) / kCellSide;
+    area.right = across_.LastCovering(lastX) / kCellSide + 1;
+    area.top = down_.FirstCovering(firstY) / kCellSide;
+    area.bottom = down_.LastCovering(lastY) / kCellSide + 1;
+    return area;
+}
+
+void CellSampler::Sample(const uint8_t* videoMemory, CellArea area, uint8_t* samples) {
+    if (area.Empty()) return;
+    int firstX = area.left * kCellSide, endX = area.right * kCellSide;
+    int firstJ = area.top * kCellSide, endJ = area.bottom * kCellSide;
+    int firstSource = down_.first[firstJ];
+    int endSource = down_.first[endJ - 1] + down_.count[endJ - 1];
+    int width = endX - firstX;
+
+    // Across first, for every source row the area's samples reach.
+    rowSums_.resize(static_cast<size_t>(endSource - firstSource) * width);
+    uint8_t pixels[PictureWidth];
+    for (int y = firstSource; y < endSource; ++y) {
+        ExpandRow(videoMemory, y, pixels);
+        uint32_t* sums = &rowSums_[static_cast<size_t>(y - firstSource) * width];
+        for (int x = firstX; x < endX; ++x) {
+            const uint16_t* weight = &across_.weights[across_.weightStart[x]];
+            const uint8_t* pixel = &pixels[across_.first[x]];
+            uint32_t sum = 0;
+            for (int k = 0; k < across_.count[x]; ++k) sum += weight[k] * pixel[k];
+            sums[x - firstX] = sum;
+        }
+    }
+
+    // Then down, into each cell's own 8x8 block.
+    const uint32_t full = static_cast<uint32_t>(PictureWidth) * PictureHeight;
+    columnSums_.resize(width);
+    for (int j = firstJ; j < endJ; ++j) {
+        std::fill(columnSums_.begin(), columnSums_.end(), 0);
+        const uint16_t* weight = &down_.weights[down_.weightStart[j]];
+        for (int k = 0; k < down_.count[j]; ++k) {
+            const uint32_t* sums =
+                &rowSums_[static_cast<size_t>(down_.first[j] - firstSource + k) * width];
+            for (int x = 0; x < width; ++x) columnSums_[x] += weight[k] * sums[x];
+        }
+        uint8_t* cellRow = samples + static_cast<size_t>(j / kCellSide) * columns_ * kSamplesPerCell +
+                           (j % kCellSide) * kCellSide;
+        for (int x = firstX; x < endX; ++x) {
+            cellRow[(x / kCellSide) * kSamplesPerCell + x % kCellSide] =
+                static_cast<uint8_t>((columnSums_[x - firstX] * 255 + full / 2) / full);
+        }
+    }
+}
+
+}  // namespace vpc

@@ -1,0 +1,108 @@
+#include "platform/vpc/terminal/picture/chafa_symbols.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+
+#include "platform/vpc/terminal/picture/cell_sampler.h"
+
+namespace vpc {
+namespace {
+
+const int kCellSide = 8;
+// Cells go to chafa as one strip of rows this wide, whatever their places on the screen.
+const int kStripColumns = 80;
+const gunichar kSpace = 0x20;
+const gunichar kFullBlock = 0x2588;
+// Enough for the distinct cells of several screens; past it the memory starts over.
+const size_t kMostKnown = 16384;
+
+uint32_t Grey(uint8_t level) { return 0xFF000000u | level * 0x010101u; }  // RGBA in memory order
+
+}  // namespace
+
+ChafaSymbols::~ChafaSymbols() {
+    if (canvas_ != nullptr) chafa_canvas_unref(canvas_);
+}
+
+void ChafaSymbols::PrepareCanvas(int columns, int rows) {
+    if (canvas_ != nullptr && columns == canvasColumns_ && rows == canvasRows_) return;
+    if (canvas_ != nullptr) chafa_canvas_unref(canvas_);
+
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, columns, rows);
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    // Contrast stretching looks at the whole image: a cell must not depend on its neighbours.
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                                       CHAFA_SYMBOL_TAG_SPACE));
+    chafa_symbol_map_remove_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BAD |
+                                                                          CHAFA_SYMBOL_TAG_WIDE));
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    chafa_symbol_map_unref(symbols);
+    canvas_ = chafa_canvas_new(config);
+    chafa_canvas_config_unref(config);
+    canvasColumns_ = columns;
+    canvasRows_ = rows;
+}
+
+void ChafaSymbols::Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
+    int count = static_cast<int>(samples.size());
+    if (count == 0) return;
+    int columns = std::min(count, kStripColumns);
+    int rows = (count + columns - 1) / columns;
+    PrepareCanvas(columns, rows);
+
+    int width = columns * kCellSide;
+    pixels_.assign(static_cast<size_t>(width) * rows * kCellSide, Grey(0));
+    for (int k = 0; k < count; ++k) {
+        uint32_t* block = &pixels_[static_cast<size_t>(k / columns) * kCellSide * width +
+                                   (k % columns) * kCellSide];
+        for (int y = 0; y < kCellSide; ++y) {
+            for (int x = 0; x < kCellSide; ++x) {
+                block[y * width + x] = Grey(samples[k][y * kCellSide + x]);
+            }
+        }
+    }
+    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 reinterpret_cast<const guint8*>(pixels_.data()), width,
+                                 rows * kCellSide, width * 4);
+    for (int k = 0; k < count; ++k) {
+        gint foreground, background;
+        chafa_canvas_get_raw_colors_at(canvas_, k % columns, k / columns, &foreground, &background);
+        cells[k].glyph = chafa_canvas_get_char_at(canvas_, k % columns, k / columns);
+        gunichar glyph = cells[k].glyph;
+        // A colour the symbol does not show is left to chance (or out of range): the other one
+        // stands in, so that equal-looking cells compare equal.
+        if (glyph == kSpace || foreground < 0 || foreground > 15) foreground = background;
+        if (glyph == kFullBlock || background < 0 || background > 15) background = foreground;
+        cells[k].foreground = static_cast<uint8_t>(foreground & 15);
+        cells[k].background = static_cast<uint8_t>(background & 15);
+    }
+}
+
+void ChafaSymbols::Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
+    std::vector<const uint8_t*> unknown;
+    std::vector<size_t> unknownAt;
+    for (size_t k = 0; k < samples.size(); ++k) {
+        auto found = known_.find(std::string(reinterpret_cast<const char*>(samples[k]), kSamplesPerCell));
+        if (found != known_.end()) {
+            cells[k] = found->second;
+        } else {
+            unknown.push_back(samples[k]);
+            unknownAt.push_back(k);
+        }
+    }
+    std::vector<TerminalCell> rendered(unknown.size());
+    Render(unknown, rendered.data());
+    if (known_.size() + unknown.size() > kMostKnown) known_.clear();
+    for (size_t k = 0; k < unknown.size(); ++k) {
+        cells[unknownAt[k]] = rendered[k];
+        known_[std::string(reinterpret_cast<const char*>(unknown[k]), kSamplesPerCell)] = rendered[k];
+    }
+}
+
+}  // namespace vpc

@@ -1,0 +1,72 @@
+#include "platform/vpc/terminal/picture/text_overlay.h"
+
+#include <vector>
+
+#include "platform/vpc/terminal/cp437.h"
+
+namespace vpc {
+namespace {
+
+bool IsBlank(const TextCell& cell) { return cell.code == 0 || cell.code == ' '; }
+
+// PC colour numbers run blue-green-red, terminal ones red-green-blue.
+const uint8_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+TerminalCell CellOfText(const TextCell& text) {
+    TerminalCell cell;
+    cell.glyph = Cp437ToUnicode(text.code);
+    cell.foreground = static_cast<uint8_t>((text.attribute & 0x08) | kTerminalColour[text.attribute & 7]);
+    cell.background = kTerminalColour[(text.attribute >> 4) & 7];
+    return cell;
+}
+
+}  // namespace
+
+void PlaceTextOverlay(const TextCell* text, int columns, int rows, TerminalCell* cells) {
+    for (int row = 0; row < TextRows; ++row) {
+        const TextCell* line = text + row * TextColumns;
+        int first = 0;
+        while (first < TextColumns && IsBlank(line[first])) ++first;
+        if (first == TextColumns || first >= columns) continue;
+        int last = TextColumns - 1;
+        while (IsBlank(line[last])) --last;
+        if (last >= columns) last = columns - 1;
+
+        TerminalCell* terminalRow = cells + (row * rows / TextRows) * columns;
+        for (int column = first; column <= last; ++column) {
+            terminalRow[column] = CellOfText(line[column]);
+        }
+    }
+}
+
+void AppendTextOverlayChanges(const TextCell* text, int columns, int rows,
+                              std::vector<TerminalCell>* shown, std::string* out) {
+    std::vector<TerminalCell> wanted(static_cast<size_t>(columns) * rows);
+    if (text != nullptr) PlaceTextOverlay(text, columns, rows, wanted.data());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].glyph == 0 && (*shown)[i].glyph != 0) wanted[i] = TerminalCell{U' ', 7, 0};
+    }
+    AppendCells(wanted.data(), shown->data(), columns, rows, out);
+}
+
+DrawnTextLayer::DrawnTextLayer() : cells_(TextColumns * TextRows, TextCell{0, 0}) {}
+
+bool DrawnTextLayer::Differs(const TextCell* text) const {
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        TextCell now = text != nullptr ? text[i] : TextCell{0, 0};
+        if (now.code != cells_[i].code || now.attribute != cells_[i].attribute) return true;
+    }
+    return false;
+}
+
+void DrawnTextLayer::Take(const TextCell* text) {
+    for (size_t i = 0; i < cells_.size(); ++i) cells_[i] = text != nullptr ? text[i] : TextCell{0, 0};
+}
+
+void AppendTextOverlay(const TextCell* text, int columns, int rows, std::string* out) {
+    std::vector<TerminalCell> cells(static_cast<size_t>(columns) * rows);
+    PlaceTextOverlay(text, columns, rows, cells.data());
+    AppendCells(cells.data(), nullptr, columns, rows, out);
+}
+
+}  // namespace vpc

@@ -1,0 +1,65 @@
+// The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
+// mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
+// most about 25 times a second (pictures 10, pictures that changed all over 2 or fewer): the
+// next redraw is a deadline that wakes the machine.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/terminal/curses_text_cells.h"
+#include "platform/vpc/terminal/picture/picture_view.h"
+#include "platform/vpc/terminal/screen_view.h"
+
+namespace vpc {
+
+class TextDisplay : public HostPeripheral {
+public:
+    // ncurses must be open on `terminalFd`.
+    TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment);
+
+    Nanos Deadline() const override;
+    void Due() override;
+    // A picture window's events.
+    int WakeDescriptor() const override;
+    void Woken() override;
+
+    // The terminal changed its size: everything is drawn again.
+    void NoteResize();
+    // Before the terminal is handed back: takes away a picture the terminal still shows.
+    void Leave();
+
+private:
+    struct Shown {
+        uint8_t mode;
+        uint64_t generation;
+        uint16_t cursor;
+    };
+    Shown Current() const;
+    bool Changed(const Shown& now) const;
+    void Update();
+    void DrawText();
+    // False when the picture is left for later.
+    bool DrawPicture(Nanos time);
+    void DrawViewNotice(const ScreenView& view, int cursorRow);
+    // The host's notices: below the PC's screen where the terminal has room, and in the title.
+    bool NoticeRow() const;
+    void DrawNoticeRow();
+    void WriteNoticeRow();
+    void ShowNoticeInTitle();
+
+    Machine& machine_;
+    int terminalFd_;
+    EnvironmentLookup environment_;
+    std::unique_ptr<PictureView> picture_;
+    CursesTextCells textCells_;
+    Shown shown_{0xFF, 0, 0};
+    uint64_t shownNotices_ = 0;
+    bool titleSaved_ = false;
+    bool redrawAll_ = true;
+    Nanos nextDraw_ = 0;
+    Nanos lastWholePicture_ = 0;
+    Nanos lastWholeCost_ = 0;
+};
+
+}  // namespace vpc

@@ -1,0 +1,64 @@
+"""The demo device's chart in a real terminal: CHART, F1 on the announcement, and the picture
+starts at the chart's top row, whenever F1 came during the lead time.
+
+Usage: demo_chart_e2e.py PROGRAM WRITE_DEMO_CHART
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from nimbo_e2e import HarnessError, Workspace  # noqa: E402
+from picture_e2e import read_file, save  # noqa: E402
+from program_texts import program_text  # noqa: E402
+
+DEMO_ONLY = {"NIMBO_COM1": "demo", "NIMBO_COM2": "none", "NIMBO_COM3": "none", "NIMBO_COM4": "none"}
+ROW = 80
+LEAD_TIME = 5.0
+
+
+def check_starts_with_chart(picture, chart):
+    # The first byte lands at row 0, column 1; every byte after it follows the chart.
+    received = picture[1:]
+    count = len(received.rstrip(b"\0"))
+    if count < 4 * ROW:
+        raise HarnessError(f"only {count} bytes of the chart arrived")
+    if received[:count - ROW] != chart[:count - ROW]:
+        first = next(k for k in range(count) if received[k] != chart[k])
+        raise HarnessError(f"the picture leaves the chart at byte {first} of {count}")
+
+
+def main(program, write_chart):
+    with Workspace() as ws:
+        chart_path = os.path.join(ws.folder, "chart.fax")
+        subprocess.run([write_chart, chart_path], check=True)
+        chart = read_file(chart_path)
+        term = ws.terminal([program], env=DEMO_ONLY)
+        term.wait_for_text("Type HELP")
+        # Late in the lead time and early in it: both pictures begin at the top.
+        for delay in (LEAD_TIME - 1.5, 0.2):
+            # One key at a time: nimbo-polled sends a key only when the transmitter is free.
+            for key in "CHART":
+                term.type_text(key)
+                time.sleep(0.05)
+            term.send_keys("Enter")
+            term.wait_for_text("press F1 now")
+            time.sleep(delay)
+            term.send_keys("F1")
+            time.sleep(LEAD_TIME - delay + 3.0)
+            term.send_keys("x")
+            term.wait_for_text(program_text("reception_finished"))
+            path = os.path.join(ws.folder, f"after-{delay}.fax")
+            save(term, path)
+            check_starts_with_chart(read_file(path), chart)
+            term.send_keys("d")
+            term.wait_for_text(program_text("title"))
+        term.send_keys("Escape")
+        if term.wait_exit() != 0:
+            raise HarnessError("the program did not end with code 0")
+    print("ok")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

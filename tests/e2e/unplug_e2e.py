@@ -1,0 +1,151 @@
+"""A serial device that goes and comes back (a USB adapter pulled, socat ended), and a cable that
+cannot be opened: the user is told outside the PC's screen, and the program goes on.
+
+Usage: unplug_e2e.py PROGRAM [unittest arguments]
+"""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from picture_e2e import expected_picture, save, start_reception, stream  # noqa: E402
+
+PROGRAM = None
+NOTHING_ELSE = {f"NIMBO_COM{n}": "none" for n in range(1, 5)}
+UNPLUGGED = "unplugged; waiting for it to come back"
+# Rows of bytes that differ from their neighbours, none black.
+FIRST = bytes((k * 7 + 1) % 255 + 1 for k in range(800))
+SECOND = bytes((k * 11 + 3) % 253 + 2 for k in range(800))
+
+
+# Wide enough for a notice with a temporary folder's path in it.
+COLUMNS = 160
+
+
+def start(ws, device, arguments, rows=30):
+    term = ws.terminal([PROGRAM, *arguments], env=dict(NOTHING_ELSE, NIMBO_COM1=device.port),
+                       columns=COLUMNS, rows=rows)
+    term.wait_for_text("Hit [F1]")
+    return term
+
+
+def read(path):
+    with open(path) as handle:
+        return handle.read()
+
+
+def notice_row(term):
+    """The row below the 80x25 screen."""
+    return term.screen()[25]
+
+
+class Terminal(unittest.TestCase):
+    def test_text_and_keys_go_on_after_the_device_comes_back_with_the_line_as_set(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            term = start(ws, device, ["1", "1200"])
+            device.write(b"before\r\n")
+            term.wait_for_text("before")
+            screen = term.screen()[:25]
+
+            device.unplug()
+            term.wait_for(lambda rows: UNPLUGGED in rows[25], what="the notice below the screen")
+            self.assertIn("NIMBO_COM1=" + device.port, notice_row(term))
+            self.assertIn(UNPLUGGED, term.title())
+            self.assertEqual(term.screen()[:25], screen, "the PC's screen changed")
+            term.type_text("k")  # to nobody
+            time.sleep(0.3)
+            self.assertIsNone(term.exit_code())
+
+            device.replug()
+            term.wait_for(lambda rows: rows[25] == "", timeout=2, what="the notice to go")
+            self.assertNotIn(UNPLUGGED, term.title())
+            self.assertEqual(device.speed(), 1200)
+            device.write(b"after\r\n")
+            term.wait_for_text("after")
+            self.assertIn("before", term.text())
+            term.type_text("q")
+            device.expect(b"q")
+            self.assertEqual(device.received(), b"q")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+
+    def test_a_terminal_of_25_rows_has_the_notice_in_its_title_only(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            term = start(ws, device, [], rows=25)
+            screen = term.screen()
+            device.unplug()
+            wait_until(lambda: UNPLUGGED in term.title(), what="the notice in the title")
+            self.assertEqual(term.screen(), screen)
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+
+
+class Picture(unittest.TestCase):
+    def test_a_reception_keeps_its_picture_across_the_device_going_and_coming_back(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            term = start(ws, device, ["1", "32767"])
+            start_reception(term)
+            stream(device, FIRST)
+
+            device.unplug()
+            wait_until(lambda: UNPLUGGED in term.title(), what="the notice in the title")
+            device.replug()
+            wait_until(lambda: UNPLUGGED not in term.title(), timeout=2, what="the device back")
+            stream(device, SECOND)
+            device.clear()
+            term.send_keys("x")
+            term.wait_for_text("Fax Reception Finished.")
+            device.expect(b"\x03")
+
+            saved = os.path.join(ws.folder, "received.fax")
+            save(term, saved)
+            with open(saved, "rb") as handle:
+                picture = handle.read()
+            self.assertTrue(picture == expected_picture(FIRST + SECOND),
+                            "the picture lost or changed bytes")
+
+
+class CannotOpen(unittest.TestCase):
+    def test_the_reason_is_shown_below_the_screen_and_stays_after_the_end(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            missing = os.path.join(ws.folder, "ttyUSB9")
+            env = dict(NOTHING_ELSE, NIMBO_COM1=device.port, NIMBO_COM2=missing)
+            term = ws.terminal([PROGRAM], env=env, columns=COLUMNS, rows=30)
+            term.wait_for_text("Hit [F1]")
+            message = f"NIMBO_COM2={missing}: cannot open: No such file or directory"
+            term.wait_for(lambda rows: message in rows[25], what="the reason below the screen")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+            rows = term.screen()
+            self.assertEqual(sum(message in row for row in rows), 1, term.text())
+
+
+class PlainOutput(unittest.TestCase):
+    def test_without_a_screen_the_notice_goes_to_standard_error(self):
+        with Workspace() as ws:
+            device = ws.serial_device()
+            output, errors = os.path.join(ws.folder, "output"), os.path.join(ws.folder, "errors")
+            command = ["sh", "-c", f"'{PROGRAM}' > {output} 2> {errors}"]
+            term = ws.terminal(command, env=dict(NOTHING_ELSE, NIMBO_COM1=device.port))
+            wait_until(lambda: os.path.exists(output) and "Hit [F1]" in read(output),
+                       what="plain output")
+            device.unplug()
+            wait_until(lambda: UNPLUGGED in read(errors), what="the notice")
+            device.replug()
+            time.sleep(1.0)
+            device.write(b"after\r\n")
+            wait_until(lambda: "after\n" in read(output), what="text after the return")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(), 0)
+            self.assertNotIn(UNPLUGGED, read(output))
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/receiver_state.h"
+#include "app/serial_operations.h"
+#include "platform/vpc/machine/machine.h"
+#include "platform/vpc/machine/uart8250.h"
+#include "serial/polled/polled_uart.h"
+#include "tests/support/scripted_cable.h"
+#include "tests/support/program_start.h"
+#include "tests/support/program_texts.h"
+
+namespace vpc {
+namespace {
+
+IoAccess W(uint16_t port, uint8_t value) { return IoAccess{true, port, value}; }
+IoAccess R(uint16_t port, uint8_t value) { return IoAccess{false, port, value}; }
+
+std::string TextRow(Machine& machine, int row) {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+        text.push_back(static_cast<char>(machine.At(0xB800, static_cast<uint16_t>((row * 80 + column) * 2))));
+    }
+    return text.substr(0, text.find_last_not_of(std::string(" \0", 2)) + 1);
+}
+
+// nimbo-polled's opening through its binding, which reports a refusal on the screen.
+bool OpenAsTheProgramDoes(uint16_t port, int32_t baud) {
+    PortNumber = static_cast<uint8_t>(port);
+    BaudRate = static_cast<int16_t>(baud);
+    return SerialOpen();
+}
+
+class PolledUart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetPortableGlobals();
+        machine.SetVideoMode(0x03);
+    }
+    // The accesses of one call, traced from a clean start.
+    template <typename Call>
+    std::vector<IoAccess> Traced(Call call) {
+        machine.ClearTrace();
+        machine.StartTrace();
+        call();
+        machine.StopTrace();
+        return machine.Trace();
+    }
+
+    Machine machine;
+    MachineScope scope{machine};
+};
+
+TEST_F(PolledUart, OpenProgramsTheLineInOrderAfterA50MsDrop) {
+    ScriptedPort port = AddScriptedPort(machine, StandardComPort(2));
+    bool opened = false;
+    Nanos start = machine.Now();
+    std::vector<IoAccess> trace = Traced([&] { opened = PolledOpen(2, 9600); });
+
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(trace, (std::vector<IoAccess>{W(0x2FC, 0x00), W(0x2FC, 0x03), W(0x2FB, 0x83),
+                                             W(0x2F8, 0x0C), W(0x2F9, 0x00), W(0x2FB, 0x03),
+                                             W(0x2F9, 0x00), W(0x2FC, 0x03), R(0x2FC, 0x03)}));
+    EXPECT_GE(machine.Now() - start, 50 * kMillisecond);
+    EXPECT_LT(machine.Now() - start, 60 * kMillisecond);
+    EXPECT_EQ(PolledPortBase, 0x2F8);
+    EXPECT_EQ(port.cable.Line().divisor, 12);
+    EXPECT_EQ(port.cable.Line().dataBits, 8);
+    EXPECT_EQ(port.cable.Line().parity, 'N');
+    EXPECT_EQ(port.cable.Line().stopBits, 1);
+    EXPECT_TRUE(port.cable.Dtr());
+    EXPECT_TRUE(port.cable.Rts());
+}
+
+// Machine time at each traced access: the last boundary before an access is its own.
+class AccessClock : public HostPeripheral {
+public:
+    explicit AccessClock(Machine& machine) : machine_(machine) {}
+    void Service() override {
+        size_t next = machine_.Trace().size();
+        if (times.size() <= next) times.resize(next + 1);
+        times[next] = machine_.Now();
+    }
+    std::vector<Nanos> times;
+
+private:
+    Machine& machine_;
+};
+
+TEST_F(PolledUart, OpenPausesBetweenDroppingAndRaisingDtrAndRts) {
+    AddScriptedPort(machine, StandardComPort(1));
+    AccessClock clock(machine);
+    machine.Attach(&clock);
+    std::vector<IoAccess> trace = Traced([&] { PolledOpen(1, 9600); });
+    machine.Detach(&clock);
+
+    ASSERT_EQ(trace.size(), 9u);
+    ASSERT_GE(clock.times.size(), trace.size());
+    EXPECT_GE(clock.times[1] - clock.times[0], 50 * kMillisecond) << "MCR 00h to MCR 03h";
+    EXPECT_LT(clock.times[1] - clock.times[0], 60 * kMillisecond);
+    EXPECT_EQ(clock.times[8] - clock.times[1], 7 * kBusCycle) << "the rest follows at once";
+}
+
+TEST_F(PolledUart, OpenUsesTheFixedBaseOfEachPort) {
+    const uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
+    for (uint16_t number = 1; number <= 8; ++number) {
+        uint16_t base = bases[number - 1];
+        std::vector<IoAccess> trace = Traced([&] { PolledOpen(number, 9600); });
+        ASSERT_EQ(trace.size(), 9u) << "port " << number;
+        EXPECT_EQ(trace.front().port, base + 4) << "port " << number;
+        EXPECT_EQ(trace[3].port, base) << "port " << number;
+        EXPECT_EQ(trace.back().port, base + 4) << "port " << number;
+        EXPECT_EQ(PolledPortBase, base);
+    }
+    // Port 5's line status lives at 4225h.
+    PolledOpen(5, 9600);
+    uint8_t value;
+    EXPECT_EQ(Traced([&] { PolledReceive(value); }).front().port, 0x4225);
+}
+
+TEST_F(PolledUart, DivisorIsTheLow16BitsOfTheSignedQuotient) {
+    struct Case {
+        int32_t baud;
+        uint8_t low, high;
+    };
+    const Case cases[] = {{9600, 0x0C, 0x00}, {1280, 0x5A, 0x00}, {32767, 0x03, 0x00},
+                          {1, 0x00, 0xC2},    {-9600, 0xF4, 0xFF}, {115200, 0x01, 0x00}};
+    for (const Case& c : cases) {
+        std::vector<IoAccess> trace = Traced([&] { PolledOpen(1, c.baud); });
+        ASSERT_EQ(trace.size(), 9u);
+        EXPECT_EQ(trace[3], W(0x3F8, c.low)) << "baud " << c.baud;
+        EXPECT_EQ(trace[4], W(0x3F9, c.high)) << "baud " << c.baud;
+    }
+}
+
+TEST_F(PolledUart, RefusedPortOrSpeedTouchesNoRegister) {
+    AddScriptedPort(machine, StandardComPort(3));
+    ASSERT_TRUE(PolledOpen(3, 9600));
+    const struct {
+        uint16_t port;
+        int32_t baud;
+    } refused[] = {{0, 9600}, {9, 9600}, {1, 0}};
+    for (const auto& r : refused) {
+        machine.SetVideoMode(0x03);
+        bool opened = true;
+        EXPECT_TRUE(Traced([&] { opened = OpenAsTheProgramDoes(r.port, r.baud); }).empty());
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(PolledPortBase, 0x3E8) << "the port in use stays selected";
+        EXPECT_EQ(TextRow(machine, 0), ProgramText("nimbo-polled.port_check_failure"));
+    }
+}
+
+// The MCR read-back must hold DTR and RTS and be no FFh. Where no UART answers the bus gives
+// FFh; where another device answers at the MCR address (here a second UART, placed so that its
+// IIR or its MSR sits there) the read-back lacks one of the two bits.
+TEST_F(PolledUart, ReadBackNeedsDtrAndRtsFromAUart) {
+    bool opened = true;
+    EXPECT_EQ(Traced([&] { opened = OpenAsTheProgramDoes(4, 9600); }).back(), R(0x2EC, 0xFF));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(TextRow(machine, 0), ProgramText("nimbo-polled.port_check_failure"));
+
+    UartOptions iirThere;
+    iirThere.base = 0x3F8 + 2;  // IIR answers at 3FCh: transmitter-empty pending, 02h
+    iirThere.chip = UartChip::Ns16450;  // a 16550A would take the MCR writes as FCR
+    AddScriptedPort(machine, iirThere);
+    std::vector<IoAccess> trace = Traced([&] { opened = OpenAsTheProgramDoes(1, 9600); });
+    EXPECT_EQ(trace.back(), R(0x3FC, 0x02));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(PolledPortBase, 0x3F8);
+    EXPECT_EQ(TextRow(machine, 0), ProgramText("nimbo-polled.port_check_failure"));
+
+    UartOptions msrThere = StandardComPort(2);
+    msrThere.base = 0x2F8 - 2;  // MSR answers at 2FCh: CTS on and its delta, 11h
+    msrThere.chip = UartChip::Ns16450;
+    ScriptedPort other = AddScriptedPort(machine, msrThere);
+    other.cable.SetCts(true);
+    trace = Traced([&] { opened = PolledOpen(2, 9600); });
+    EXPECT_EQ(trace.back(), R(0x2FC, 0x11));
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(PolledUart, ReceiveReadsLineStatusOnceAndDataOnlyWhenReady) {
+    ScriptedPort port = AddScriptedPort(machine);
+    ASSERT_TRUE(PolledOpen(1, 9600));
+
+    uint8_t value = 0x55;
+    bool received = true;
+    EXPECT_EQ(Traced([&] { received = PolledReceive(value); }), (std::vector<IoAccess>{R(0x3FD, 0x60)}));
+    EXPECT_FALSE(received);
+    EXPECT_EQ(value, 0);
+
+    port.cable.Send({0x41}, machine.Now());
+    machine.AdvanceTime(2 * kMillisecond);
+    std::vector<IoAccess> trace = Traced([&] { received = PolledReceive(value); });
+    EXPECT_TRUE(received);
+    EXPECT_EQ(value, 0x41);
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0].port, 0x3FD);
+    EXPECT_EQ(trace[1], R(0x3F8, 0x41));
+}
+
+TEST_F(PolledUart, ByteReceivedBeforeOpenIsTheFirstOneTaken) {
+    ScriptedPort port = AddScriptedPort(machine);
+    port.cable.Send({0x7E});
+    machine.AdvanceTime(2 * kMillisecond);
+    ASSERT_TRUE(PolledOpen(1, 9600));
+    uint8_t value = 0;
+    EXPECT_TRUE(PolledReceive(value));
+    EXPECT_EQ(value, 0x7E);
+}
+
+TEST_F(PolledUart, SendWaitsForTheHoldingRegisterSoThatNoByteOfAPasteIsLost) {
+    ScriptedPort port = AddScriptedPort(machine);
+    ASSERT_TRUE(PolledOpen(1, 1200));
+    const Nanos characterTime = 10 * kSecond / 1200;
+
+    bool sent = false;
+    EXPECT_EQ(Traced([&] { sent = PolledSend('a'); }), (std::vector<IoAccess>{R(0x3FD, 0x60), W(0x3F8, 'a')}));
+    EXPECT_TRUE(sent);
+    Nanos start = machine.Now();
+    for (char c : std::string("bcdef\x03")) {
+        EXPECT_TRUE(PolledSend(static_cast<uint8_t>(c))) << c;
+    }
+    // 'b' finds the holding register free behind 'a'; each later byte waits about a character.
+    EXPECT_GT(machine.Now() - start, 4 * characterTime);
+    EXPECT_LT(machine.Now() - start, 6 * characterTime);
+    machine.AdvanceTime(3 * characterTime);
+    EXPECT_EQ(port.cable.TransmittedText(), "abcdef\x03");
+}
+
+// A line status that never shows the holding register empty: another board's MSR (DSR off, bit
+// 5 clear) answering at 3FDh. Each read is a bus cycle of 1 us on a PC, so the number of reads
+// is the time the send held the program up.
+TEST_F(PolledUart, SendDropsTheByteAfterAFewCharacterTimesOfABusyTransmitter) {
+    const int32_t speeds[] = {1200, 9600};
+    for (int32_t baud : speeds) {
+        Machine busyMachine;
+        MachineScope busyScope{busyMachine};
+        ScriptedPort port = AddScriptedPort(busyMachine);
+        ASSERT_TRUE(PolledOpen(1, baud));
+        UartOptions msrAtLsr;
+        msrAtLsr.base = 0x3F8 - 1;
+        ScriptedPort stuck = AddScriptedPort(busyMachine, msrAtLsr);
+        stuck.cable.SetDsr(false);
+
+        busyMachine.ClearTrace();
+        busyMachine.StartTrace();
+        bool sent = PolledSend('x');
+        busyMachine.StopTrace();
+        EXPECT_FALSE(sent);
+        const size_t characterMicros = static_cast<size_t>(10 * 1000000 / baud);
+        const std::vector<IoAccess>& trace = busyMachine.Trace();
+        EXPECT_GT(trace.size(), 2 * characterMicros) << baud;
+        EXPECT_LT(trace.size(), 4 * characterMicros) << baud;
+        for (const IoAccess& access : trace) {
+            ASSERT_EQ(access, R(0x3FD, 0x00)) << "only the line status is read, nothing written";
+        }
+        busyMachine.AdvanceTime(kSecond);
+        EXPECT_EQ(port.cable.TransmittedText(), "");
+    }
+}
+
+}  // namespace
+}  // namespace vpc

@@ -1,0 +1,152 @@
+// The demo device as the UART sees it: characters taken through Receive at the times its
+// NextEvent names, bytes typed to it through Transmit.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/vpc/devices/demo_device.h"
+#include "tests/vpc/devices/line_settings.h"
+
+namespace vpc {
+namespace {
+
+struct Heard {
+    std::string text;
+    std::vector<Nanos> times;
+};
+
+// Takes everything the device puts on the line from `now` until `until` or `limit` bytes.
+Heard Listen(DemoDevice& device, Nanos& now, Nanos until, size_t limit = 100000) {
+    Heard heard;
+    while (heard.text.size() < limit) {
+        Nanos next = device.NextEvent(now);
+        if (next == kNever || next > until) break;
+        now = next;
+        uint8_t byte;
+        if (!device.Receive(now, byte)) {
+            ADD_FAILURE() << "NextEvent promised a byte at " << now;
+            break;
+        }
+        heard.text.push_back(static_cast<char>(byte));
+        heard.times.push_back(now);
+    }
+    return heard;
+}
+
+void Type(DemoDevice& device, const std::string& text, Nanos now) {
+    for (char c : text) device.Transmit(static_cast<uint8_t>(c), now);
+}
+
+class DemoDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        device.LineChanged(Line(12, 8, 'N', 1));
+        device.ModemOutputsChanged(true, false);
+        Listen(device, now, now + 10 * kSecond);  // the greeting
+    }
+    std::string Answer(const std::string& typed) {
+        Type(device, typed, now);
+        return Listen(device, now, now + 10 * kSecond).text;
+    }
+    DemoDevice device;
+    Nanos now = 0;
+};
+
+TEST(DemoDevice, GreetsWhenDtrRises) {
+    DemoDevice device;
+    Nanos now = 0;
+    EXPECT_EQ(device.NextEvent(now), kNever);
+    device.ModemOutputsChanged(false, true);
+    EXPECT_EQ(Listen(device, now, 10 * kSecond).text, "");
+
+    device.ModemOutputsChanged(true, true);
+    std::string greeting = Listen(device, now, now + 10 * kSecond).text;
+    EXPECT_NE(greeting.find("NIMBO demo"), std::string::npos) << greeting;
+    EXPECT_NE(greeting.find("HELP"), std::string::npos) << greeting;
+
+    device.ModemOutputsChanged(true, false);  // RTS only: no new session
+    EXPECT_EQ(device.NextEvent(now), kNever);
+    device.ModemOutputsChanged(false, false);
+    device.ModemOutputsChanged(true, false);
+    EXPECT_EQ(Listen(device, now, now + 10 * kSecond).text, greeting);
+}
+
+TEST(DemoDevice, IsAlwaysReady) {
+    DemoDevice device;
+    ModemInputs inputs = device.Inputs(0);
+    EXPECT_TRUE(inputs.cts && inputs.dsr && inputs.dcd);
+    EXPECT_FALSE(inputs.ri);
+}
+
+TEST_F(DemoDeviceTest, EchoesAndAnswersCommandsInAnyCase) {
+    std::string help = Answer("hElP\r");
+    EXPECT_EQ(help.rfind("hElP\r\nCommands", 0), 0u) << help;
+    EXPECT_NE(help.find("CHART"), std::string::npos);
+    EXPECT_NE(help.find("F1"), std::string::npos);
+    EXPECT_EQ(help.substr(help.size() - 2), "> ");
+
+    EXPECT_EQ(Answer("xyzzy\r"), "xyzzy\r\nUnknown command. Type HELP for the list.\r\n> ");
+    EXPECT_EQ(Answer("\r"), "\r\n> ");
+    // Backspace takes back a character on the line as well as on the screen.
+    EXPECT_EQ(Answer("HELPX\b\r").rfind("HELPX\b \b\r\nCommands", 0), 0u);
+    EXPECT_EQ(Answer("\b\x01\n"), "");
+    EXPECT_NE(Answer("status\r").find("Line: 9600 baud, 8N1"), std::string::npos);
+}
+
+TEST_F(DemoDeviceTest, TextLeavesOneCharacterPerCharacterTime) {
+    for (LineSettings line : {Line(12, 8, 'N', 1), Line(90, 7, 'E', 2)}) {
+        device.LineChanged(line);
+        Nanos typed = now + kSecond;  // the line is idle by then
+        Type(device, "help\r", typed);
+        Heard heard = Listen(device, now, now + 60 * kSecond);
+        ASSERT_GT(heard.times.size(), 100u);
+        EXPECT_EQ(heard.times[0], typed);
+        for (size_t i = 1; i < heard.times.size(); ++i)
+            ASSERT_EQ(heard.times[i] - heard.times[i - 1], line.CharacterTime()) << i;
+    }
+}
+
+TEST_F(DemoDeviceTest, ChartIsAnnouncedThenBroadcastFromTheTopAtItsPaceUntil0x03) {
+    const ChartImage chart = DrawWeatherChart();
+    Type(device, "Chart\r", now);
+    Heard announced = Listen(device, now, kNever, 7 + 49);
+    ASSERT_EQ(announced.text, "Chart\r\nChart in 5 seconds, from the top: press F1 now.\r\n");
+    // Nothing during the lead time: a receiver switched to the picture then sees no text.
+    const Nanos start = announced.times.back() + Line(12, 8, 'N', 1).CharacterTime() +
+                        DemoDevice::kChartLeadTime;
+    EXPECT_EQ(device.NextEvent(now), start);
+    uint8_t byte;
+    EXPECT_FALSE(device.Receive(start - 1, byte));
+
+    // One full picture and the start of the next: the broadcast repeats from the top.
+    Heard stream = Listen(device, now, kNever, chart.bits.size() + 100);
+    ASSERT_EQ(stream.text.size(), chart.bits.size() + 100);
+    for (size_t i = 0; i < stream.text.size(); ++i) {
+        ASSERT_EQ(static_cast<uint8_t>(stream.text[i]), chart.bits[i % chart.bits.size()]) << i;
+        ASSERT_EQ(stream.times[i], start + i * DemoDevice::kChartByteTime) << i;
+    }
+    EXPECT_EQ(stream.times[chart.bits.size()] - start, 240 * kSecond);
+
+    // Typing during the broadcast does not mix text into the picture; 0x03 ends it at once.
+    Type(device, "x\r", now);
+    EXPECT_EQ(static_cast<uint8_t>(Listen(device, now, kNever, 1).text[0]), chart.bits[100]);
+    Type(device, "\x03", now);
+    EXPECT_EQ(device.NextEvent(now), kNever);
+    EXPECT_FALSE(device.Receive(now + kSecond, byte));
+    // Afterwards it is a terminal device again.
+    EXPECT_EQ(Answer("x\r"), "x\r\nUnknown command. Type HELP for the list.\r\n> ");
+}
+
+TEST_F(DemoDeviceTest, ByteThreeDuringTheLeadTimeCancelsTheChart) {
+    Type(device, "CHART\r", now);
+    Listen(device, now, kNever, 7 + 49);
+    Type(device, "\x03", now);
+    EXPECT_EQ(device.NextEvent(now), kNever);
+    uint8_t byte;
+    EXPECT_FALSE(device.Receive(now + DemoDevice::kChartLeadTime + kSecond, byte));
+    EXPECT_EQ(Answer("x\r"), "x\r\nUnknown command. Type HELP for the list.\r\n> ");
+}
+
+}  // namespace
+}  // namespace vpc

@@ -1,0 +1,159 @@
+// The network cables against ser2net in front of a pty: what the UART programs must reach the
+// server's tty, bytes (0xFF among them) must cross both ways, and a server that goes away is a
+// pulled cable.
+#include <asm/termbits.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/vpc/devices/network_cable.h"
+#include "pty_pair.h"
+#include "ser2net_server.h"
+#include "tests/vpc/devices/line_settings.h"
+#include "tests/vpc/devices/receive_all.h"
+
+namespace vpc {
+namespace {
+
+using Protocol = NetworkCable::Protocol;
+
+struct Rig {
+    PtyPair pair;
+    Ser2netServer server{pair.A()};
+    bool Ready() const { return pair.Ready() && server.Ready(); }
+    std::unique_ptr<NetworkCable> Connect(Protocol protocol) {
+        std::string reason;
+        auto cable = NetworkCable::Connect(
+            protocol == Protocol::ComPort ? server.ComPortAddress() : server.RawAddress(),
+            protocol, reason);
+        EXPECT_TRUE(cable) << reason;
+        return cable;
+    }
+};
+
+// The server applies commands when they reach it, and the first ones go once it has agreed to the
+// option: the cable is kept reading, as the UART does, while the tty is watched.
+template <typename Settled>
+termios2 SettledSettings(NetworkCable& cable, Nanos& now, int fd, Settled settled) {
+    termios2 t{};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    do {
+        uint8_t byte;
+        cable.Receive(now, byte);
+        now += ReceiveQueue::kReadInterval;
+        EXPECT_EQ(ioctl(fd, TCGETS2, &t), 0);
+        if (settled(t)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return t;
+}
+
+// As with a tty cable: a pty keeps any speed, the stop bits and the parity sense. (With no parity
+// the server leaves the sense as it was, so it says nothing then.)
+TEST(NetworkCable, ComPortCarriesTheProgrammedRateAndFormatToTheServersTty) {
+    Rig rig;
+    ASSERT_TRUE(rig.Ready());
+    RawFd probe(rig.pair.A());
+    auto cable = rig.Connect(Protocol::ComPort);
+    ASSERT_TRUE(cable);
+    // DTR and RTS first: the server never confirms them on a pty, and nothing waits for that.
+    cable->ModemOutputsChanged(true, true);
+    const tcflag_t kAnySense = ~0u;
+    struct Case {
+        LineSettings line;
+        unsigned speed;
+        tcflag_t paritySense, stop;
+    } cases[] = {
+        {Line(90, 8, 'N', 1), 1280, kAnySense, 0},
+        {Line(12, 7, 'E', 1), 9600, 0, 0},
+        {Line(3, 8, 'O', 2), 38400, PARODD, CSTOPB},
+        {Line(96, 8, 'N', 1), 1200, kAnySense, 0},
+    };
+    Nanos now = 0;
+    for (const Case& c : cases) {
+        cable->LineChanged(c.line);
+        auto matches = [&](const termios2& t) {
+            return t.c_ospeed == c.speed && (t.c_cflag & CSTOPB) == c.stop &&
+                   (c.paritySense == kAnySense || (t.c_cflag & PARODD) == c.paritySense);
+        };
+        EXPECT_TRUE(matches(SettledSettings(*cable, now, probe.get(), matches))) << c.speed;
+    }
+}
+
+TEST(NetworkCable, BytesWithFFCrossBothWaysUnchanged) {
+    for (Protocol protocol : {Protocol::ComPort, Protocol::Raw}) {
+        SCOPED_TRACE(protocol == Protocol::ComPort ? "rfc2217" : "raw");
+        Rig rig;
+        ASSERT_TRUE(rig.Ready());
+        RawFd far(rig.pair.B());
+        auto cable = rig.Connect(protocol);
+        ASSERT_TRUE(cable);
+        cable->ModemOutputsChanged(true, true);
+        cable->LineChanged(Line(12, 8, 'N', 1));
+
+        const std::string out("to\xff\xff the\xff device\r\x03", 18);
+        for (uint8_t byte : out) cable->Transmit(byte, 0);
+        std::string arrived;
+        for (int i = 0; i < 100 && arrived.size() < out.size(); ++i) arrived += far.ReadFor(20);
+        EXPECT_EQ(arrived, out);
+
+        // Every byte value, many times over: more than the socket's and the tty's buffers hold.
+        std::string sent;
+        for (int i = 0; i < 60000; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
+        sent += std::string(2000, '\xff');
+        std::thread writer([&] { far.Write(sent); });
+        Nanos now = 0;
+        std::string got = ReceiveAll(*cable, sent.size(), now);
+        writer.join();
+        EXPECT_EQ(got.size(), sent.size());
+        EXPECT_TRUE(got == sent);
+    }
+}
+
+TEST(NetworkCable, AServerThatGoesAwayIsAPulledCable) {
+    for (Protocol protocol : {Protocol::ComPort, Protocol::Raw}) {
+        Rig rig;
+        ASSERT_TRUE(rig.Ready());
+        auto cable = rig.Connect(protocol);
+        ASSERT_TRUE(cable);
+        ModemInputs before = cable->Inputs(0);
+        if (protocol == Protocol::Raw) {
+            EXPECT_TRUE(before.cts && before.dsr && before.dcd);
+        }
+        rig.server.Stop();
+
+        Nanos now = 0;
+        EXPECT_EQ(ReceiveAll(*cable, 1, now), "");
+        EXPECT_EQ(cable->WakeDescriptor(), -1);  // no wake-ups on a dead socket
+        ModemInputs after = cable->Inputs(now);
+        EXPECT_FALSE(after.cts || after.dsr || after.dcd || after.ri);
+        cable->Transmit('x', now);  // no SIGPIPE, nothing sent
+        cable->Shutdown();
+    }
+}
+
+TEST(NetworkCable, AddressesThatCannotBeReachedAreRefusedWithTheReason) {
+    struct Case {
+        std::string address, reason;
+    } cases[] = {
+        {"127.0.0.1:" + std::to_string(FreeTcpPort()), "Connection refused"},
+        {"127.0.0.1", "not HOST:PORT"},
+        {"127.0.0.1:0", "not HOST:PORT"},
+        {"127.0.0.1:65536", "not HOST:PORT"},
+        {":2000", "not HOST:PORT"},
+        {"::1:2000", "not HOST:PORT"},
+        {"127.0.0.1:20x0", "not HOST:PORT"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(NetworkCable::Connect(c.address, Protocol::Raw, reason)) << c.address;
+        EXPECT_EQ(reason, c.reason) << c.address;
+    }
+}
+
+}  // namespace
+}  // namespace vpc

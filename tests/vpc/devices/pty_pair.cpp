@@ -1,0 +1,109 @@
+#include "pty_pair.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+PtyPair::PtyPair() {
+    char pattern[] = "/tmp/nimbo-pty-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        ADD_FAILURE() << "no temporary folder";
+        return;
+    }
+    dir_ = pattern;
+    a_ = dir_ + "/a";
+    b_ = dir_ + "/b";
+    ready_ = Start();
+}
+
+bool PtyPair::Start() {
+    std::string left = "pty,raw,echo=0,link=" + a_;
+    std::string right = "pty,raw,echo=0,link=" + b_;
+    socat_ = fork();
+    if (socat_ == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        dup2(null, STDOUT_FILENO);
+        execl(SOCAT_PATH, "socat", left.c_str(), right.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct stat info;
+        if (stat(a_.c_str(), &info) == 0 && stat(b_.c_str(), &info) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "socat did not create " << a_ << " and " << b_;
+    return false;
+}
+
+void PtyPair::Unplug() {
+    if (socat_ <= 0) return;
+    kill(socat_, SIGTERM);
+    waitpid(socat_, nullptr, 0);
+    socat_ = -1;
+}
+
+bool PtyPair::Replug() {
+    Unplug();
+    ready_ = Start();
+    return ready_;
+}
+
+PtyPair::~PtyPair() {
+    Unplug();
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+RawFd::RawFd(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+    EXPECT_GE(fd_, 0) << path;
+    termios t;
+    if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(fd_, TCSANOW, &t);
+    }
+}
+
+RawFd::~RawFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void RawFd::Write(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += n;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::string RawFd::ReadFor(int ms, size_t limit) {
+    std::string got;
+    pollfd p = {fd_, POLLIN, 0};
+    while (got.size() < limit && poll(&p, 1, ms) > 0) {
+        char buffer[4096];
+        ssize_t n = read(fd_, buffer, std::min(sizeof buffer, limit - got.size()));
+        if (n <= 0) break;
+        got.append(buffer, n);
+    }
+    return got;
+}
+
+size_t RawFd::Pending() const {
+    int count = 0;
+    ioctl(fd_, FIONREAD, &count);
+    return count;
+}

@@ -1,0 +1,45 @@
+// Two ptys joined by socat, as a null-modem cable between two serial ports: what is written on
+// one side arrives on the other.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+class PtyPair {
+public:
+    PtyPair();  // fails the test (ADD_FAILURE) when socat does not come up
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const std::string& A() const { return a_; }
+    const std::string& B() const { return b_; }
+    bool Ready() const { return ready_; }
+
+    // The cable pulled: socat ends, both ptys hang up and their paths go.
+    void Unplug();
+    // A new pair under the same paths, as a device plugged in again.
+    bool Replug();
+
+private:
+    bool Start();
+
+    std::string dir_, a_, b_;
+    pid_t socat_ = -1;
+    bool ready_ = false;
+};
+
+// A raw, non-blocking descriptor on a pty path, closed with the object.
+class RawFd {
+public:
+    explicit RawFd(const std::string& path);
+    ~RawFd();
+    int get() const { return fd_; }
+    void Write(const std::string& bytes);
+    // Everything that arrives within `ms` milliseconds of quiet, up to `limit` bytes.
+    std::string ReadFor(int ms, size_t limit = 1 << 16);
+    size_t Pending() const;  // bytes waiting in the tty's input queue
+
+private:
+    int fd_;
+};

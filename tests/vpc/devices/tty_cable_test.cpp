@@ -1,0 +1,260 @@
+// The tty cable against real ptys: what the UART programs must reach the kernel's tty, and
+// bytes must cross in both directions without loss.
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/vpc/devices/tty_cable.h"
+#include "pty_pair.h"
+#include "tests/vpc/devices/line_settings.h"
+#include "tests/vpc/devices/receive_all.h"
+
+namespace vpc {
+namespace {
+
+termios2 KernelSettings(int fd) {
+    termios2 t{};
+    EXPECT_EQ(ioctl(fd, TCGETS2, &t), 0);
+    return t;
+}
+
+std::unique_ptr<TtyCable> OpenCable(const std::string& path) {
+    std::string reason;
+    auto cable = TtyCable::Open(path, reason);
+    EXPECT_TRUE(cable) << reason;
+    return cable;
+}
+
+// A pty keeps any speed, the stop bits and the parity sense, but forces CS8 and clears PARENB
+// whatever is asked; those two are only visible on a real port.
+TEST(TtyCable, ProgrammedSpeedAndFormatReachTheTty) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    RawFd probe(pair.A());
+    struct Case {
+        LineSettings line;
+        unsigned speed;
+        tcflag_t code, paritySense, stop;
+    } cases[] = {
+        {Line(90, 8, 'N', 1), 1280, BOTHER, 0, 0},
+        {Line(12, 7, 'E', 1), 9600, B9600, 0, 0},
+        {Line(3, 8, 'O', 2), 38400, B38400, PARODD, CSTOPB},
+        {Line(7, 6, 'M', 1), 16457, BOTHER, PARODD | CMSPAR, 0},
+        {Line(1, 5, 'S', 2), 115200, B115200, CMSPAR, CSTOPB},
+        // Divisor 0 counts as 65536: the slowest rate, never 0, which means "hang up".
+        {Line(0, 8, 'N', 1), 2, BOTHER, 0, 0},
+    };
+    for (const Case& c : cases) {
+        cable->LineChanged(c.line);
+        termios2 t = KernelSettings(probe.get());
+        SCOPED_TRACE(c.speed);
+        EXPECT_EQ(t.c_cflag & CBAUD, c.code);
+        EXPECT_EQ((t.c_cflag >> IBSHIFT) & CBAUD, c.code);
+        EXPECT_EQ(t.c_ospeed, c.speed);
+        EXPECT_EQ(t.c_ispeed, c.speed);
+        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.paritySense);
+        EXPECT_EQ(t.c_cflag & CSTOPB, c.stop);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    }
+}
+
+TEST(TtyCable, BytesCrossBothWaysWithoutLoss) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    RawFd far(pair.B());
+
+    for (uint8_t byte : std::string("to the device\r\x03\xff"))
+        cable->Transmit(byte, 0);
+    EXPECT_EQ(far.ReadFor(200), std::string("to the device\r\x03\xff"));
+
+    // Far more than the cable's queue and the kernel's buffer together: the sender is held
+    // back, not dropped.
+    std::string sent;
+    for (int i = 0; i < 100000; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
+    std::thread writer([&] { far.Write(sent); });
+    Nanos now = 0;
+    std::string got = ReceiveAll(*cable, sent.size(), now);
+    writer.join();
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+    uint8_t byte;
+    EXPECT_FALSE(cable->Receive(now + kSecond, byte));
+}
+
+TEST(TtyCable, StaleInputIsFlushedAtOpen) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());  // keeps the tty, and its input queue, alive before the cable opens
+    RawFd far(pair.B());
+    far.Write("stale");
+    for (int i = 0; i < 200 && probe.Pending() < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(probe.Pending(), 5u);
+
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    far.Write("fresh");
+    Nanos now = 0;
+    EXPECT_EQ(ReceiveAll(*cable, 5, now), "fresh");
+}
+
+TEST(TtyCable, ShutdownPutsTheTtyBack) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());
+    termios2 before = KernelSettings(probe.get());
+    before.c_cflag = (before.c_cflag & ~(CBAUD | CSIZE | PARENB | PARODD)) | B4800 | CS7 | PARENB;
+    before.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(ioctl(probe.get(), TCSETS2, &before), 0);
+    before = KernelSettings(probe.get());
+
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    cable->LineChanged(Line(12, 8, 'N', 1));
+    ASSERT_EQ(KernelSettings(probe.get()).c_ospeed, 9600u);
+    cable->Shutdown();
+
+    termios2 after = KernelSettings(probe.get());
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_ospeed, 4800u);
+    // Nothing the machine does after shutdown reaches the tty any more.
+    cable->LineChanged(Line(3, 8, 'N', 1));
+    EXPECT_EQ(KernelSettings(probe.get()).c_ospeed, 4800u);
+}
+
+TEST(TtyCable, PtyWithoutModemLinesIsAReadyPeer) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    cable->ModemOutputsChanged(true, true);
+    ModemInputs inputs = cable->Inputs(0);
+    EXPECT_TRUE(inputs.cts);
+    EXPECT_TRUE(inputs.dsr);
+    EXPECT_TRUE(inputs.dcd);
+    EXPECT_FALSE(inputs.ri);
+}
+
+// Pulled out and put back: what was read before is still delivered, the UART sees the modem
+// lines drop, nothing polls the dead descriptor, and the device that comes back under the path
+// gets the line the UART programmed last.
+TEST(TtyCable, AHungUpDeviceIsUnpluggedUntilItComesBackUnderItsPath) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    std::vector<bool> reports;
+    cable->OnUnplugged([&reports](bool unplugged) { reports.push_back(unplugged); });
+    cable->LineChanged(Line(90, 8, 'N', 1));
+    Nanos now = 0;
+    {
+        RawFd far(pair.B());
+        far.Write("before");
+        EXPECT_EQ(ReceiveAll(*cable, 2, now), "be");
+    }
+    pair.Unplug();
+    cable->Woken();  // as the machine's poll reports the hang-up
+    EXPECT_EQ(ReceiveAll(*cable, 4, now), "fore");
+    EXPECT_TRUE(cable->Unplugged());
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    ModemInputs inputs = cable->Inputs(now);
+    EXPECT_FALSE(inputs.cts || inputs.dsr || inputs.dcd);
+    EXPECT_EQ(cable->WakeDescriptor(), -1);
+    const Nanos lookAgain = cable->NextEvent(now);
+    EXPECT_GT(lookAgain, now);
+    EXPECT_LE(lookAgain, now + TtyCable::kReplugInterval);
+    cable->Transmit('x', now);  // to nobody
+
+    ASSERT_TRUE(pair.Replug());
+    RawFd probe(pair.A());
+    uint8_t byte;
+    EXPECT_FALSE(cable->Receive(lookAgain - 1, byte));
+    EXPECT_TRUE(cable->Unplugged()) << "looked before its time";
+    now = lookAgain;
+    EXPECT_FALSE(cable->Receive(now, byte));
+    EXPECT_FALSE(cable->Unplugged());
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(KernelSettings(probe.get()).c_ospeed, 1280u);
+    EXPECT_TRUE(cable->Inputs(now).dcd);
+    EXPECT_EQ(cable->NextEvent(now), kNever);
+    RawFd far(pair.B());
+    far.Write("after");
+    EXPECT_EQ(ReceiveAll(*cable, 5, now), "after");
+    cable->Transmit('y', now);
+    EXPECT_EQ(far.ReadFor(200), "y");
+}
+
+bool Exclusive(int fd) {
+    int exclusive = 0;
+    EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    return exclusive != 0;
+}
+
+// A second program on a port would split its data and take the first one's settings for the
+// port's own.
+TEST(TtyCable, APortIsForOneProgramAtATime) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());
+    auto first = OpenCable(pair.A());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Exclusive(probe.get()));
+
+    std::string reason;
+    EXPECT_FALSE(TtyCable::Open(pair.A(), reason));
+    EXPECT_EQ(reason, "in use by another program");
+    // As a serial tool holds it: the lock alone.
+    first.reset();
+    EXPECT_FALSE(Exclusive(probe.get()));
+    RawFd tool(pair.A());
+    ASSERT_EQ(flock(tool.get(), LOCK_EX | LOCK_NB), 0);
+    termios2 before = KernelSettings(probe.get());
+    before.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(ioctl(tool.get(), TCSETS2, &before), 0);
+    EXPECT_FALSE(TtyCable::Open(pair.A(), reason));
+    EXPECT_EQ(reason, "in use by another program");
+    EXPECT_EQ(KernelSettings(probe.get()).c_lflag, before.c_lflag) << "the refused open changed it";
+    flock(tool.get(), LOCK_UN);
+    EXPECT_TRUE(OpenCable(pair.A()));
+}
+
+TEST(TtyCable, PathsThatAreNoTtyAreRefusedWithTheReason) {
+    char dir[] = "/tmp/nimbo-notty-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string file = std::string(dir) + "/plain";
+    std::ofstream(file) << "x";
+    struct Case {
+        std::string path, reason;
+    } cases[] = {
+        {std::string(dir) + "/missing", "No such file or directory"},
+        {file, "not a terminal"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(TtyCable::Open(c.path, reason)) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+    }
+    unlink(file.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
+}  // namespace vpc
