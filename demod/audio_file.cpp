@@ -27,8 +27,8 @@ AudioFile::AudioFile(const std::string& path) : path_(path) {
     if (info_.samplerate < kLowestRate) {
         sf_close(file_);
         throw AudioError(path + ": a sample rate of " + std::to_string(info_.samplerate) +
-                         " Hz is too low for weather fax (at least " +
-                         std::to_string(kLowestRate) + " Hz)");
+                         " Hz is too low for weather fax (at least " + std::to_string(kLowestRate) +
+                         " Hz)");
     }
 }
 

@@ -77,9 +77,7 @@ double Demodulator::UnmeasuredLine() const {
     return NominalLineSamples(lpm_) * (1 + options_.ppm.value_or(0) * 1e-6);
 }
 
-double Demodulator::ClockErrorPpm() const {
-    return (line_ / NominalLineSamples(lpm_) - 1) * 1e6;
-}
+double Demodulator::ClockErrorPpm() const { return (line_ / NominalLineSamples(lpm_) - 1) * 1e6; }
 
 void Demodulator::EndBlock(std::vector<Event>* events) {
     const int64_t blockStart = track_.End() - kToneBlockFrequency;
@@ -124,7 +122,8 @@ void Demodulator::FollowStartSignal(const ToneBlock& block, int64_t blockStart) 
     // An alternation swings evenly about the carrier: its mean is where the carrier is.
     if (alternationBlocks_ > 0) levels_.Centre(alternationSum_ / alternationBlocks_);
     // From the second quiet block: the first may hold the signal's last moments.
-    phasing_.emplace(blockStart - (kSignalGone - 2) * kToneBlockFrequency, options_.lpm, options_.ppm);
+    phasing_.emplace(blockStart - (kSignalGone - 2) * kToneBlockFrequency, options_.lpm,
+                     options_.ppm);
     state_ = State::kPhasing;
 }
 

@@ -54,7 +54,7 @@ public:
     void StartPicture();
 
     State GetState() const { return state_; }
-    double LevelDbfs() const;                                   // the audio's, over the last second
+    double LevelDbfs() const;  // the audio's, over the last second
     double CarrierOffsetHz() const { return levels_.Carrier(); }  // from the centre
     double ClockErrorPpm() const;
     int Lpm() const { return lpm_; }
@@ -90,7 +90,7 @@ private:
     Tone startTone_ = Tone::kNone;
     double alternationSum_ = 0;  // the start signal's mean frequencies, for the carrier
     int alternationBlocks_ = 0;
-    double rowStart_ = 0;        // the next row's, in discriminator samples
+    double rowStart_ = 0;  // the next row's, in discriminator samples
     double line_ = 0;
     bool measureSlant_ = false;
     bool startRequested_ = false;

@@ -14,7 +14,9 @@ public:
     int64_t Begin() const { return begin_; }
     int64_t End() const { return begin_ + static_cast<int64_t>(samples_.size()); }
     float At(int64_t index) const { return samples_[static_cast<size_t>(index - begin_)]; }
-    const float* From(int64_t index) const { return &samples_[static_cast<size_t>(index - begin_)]; }
+    const float* From(int64_t index) const {
+        return &samples_[static_cast<size_t>(index - begin_)];
+    }
 
     // Sample i stands for the span [i, i + 1). Needs Begin() <= from < to <= End().
     double Mean(double from, double to) const;

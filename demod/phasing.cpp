@@ -74,7 +74,8 @@ Fold FoldAt(const FrequencyTrack& track, int64_t from, double line, const LevelT
     double total = 0;
     for (double value : profile) total += value;
     double edges = 0;
-    for (int i = -width / 2; i < width + width / 2; ++i) edges += profile[(bestStart + i + bins) % bins];
+    for (int i = -width / 2; i < width + width / 2; ++i)
+        edges += profile[(bestStart + i + bins) % bins];
     return {line, std::fmod(bestStart + width / 2.0, line), best / width,
             (total - edges) / (bins - 2 * width)};
 }
@@ -160,7 +161,8 @@ void Phasing::Fit() {
         // Once more without the pulses that noise moved.
         std::vector<Pulse> kept;
         for (const Pulse& pulse : used) {
-            if (std::fabs(pulse.centre - Predicted(pulse.line)) <= kFarthestPulse) kept.push_back(pulse);
+            if (std::fabs(pulse.centre - Predicted(pulse.line)) <= kFarthestPulse)
+                kept.push_back(pulse);
         }
         if (kept.empty() || kept.size() == used.size()) break;
         used = kept;

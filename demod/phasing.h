@@ -45,9 +45,9 @@ private:
     std::optional<int> givenLpm_;
     std::optional<double> givenPpm_;
     int lpm_ = 0;
-    int line_ = 0;            // the next pulse to look at, counted from the first
+    int line_ = 0;  // the next pulse to look at, counted from the first
     std::vector<Pulse> pulses_;
-    double fitStart_ = 0;     // the fitted centre of pulse 0
+    double fitStart_ = 0;  // the fitted centre of pulse 0
     double fitLength_ = 0;
 };
 

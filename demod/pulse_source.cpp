@@ -22,12 +22,13 @@ PulseSource::PulseSource(const std::string& device) {
     buffering.minreq = uint32_t(-1);
     buffering.fragsize = kFragmentBytes;
     int error = 0;
-    stream_ = pa_simple_new(nullptr, "nimbo", PA_STREAM_RECORD,
-                            device.empty() ? nullptr : device.c_str(), "weather fax", &spec,
-                            nullptr, &buffering, &error);
+    stream_ =
+        pa_simple_new(nullptr, "nimbo", PA_STREAM_RECORD, device.empty() ? nullptr : device.c_str(),
+                      "weather fax", &spec, nullptr, &buffering, &error);
     if (stream_ == nullptr) {
-        throw AudioError("PulseAudio source " + (device.empty() ? std::string("(default)") : device) +
-                         ": " + pa_strerror(error));
+        throw AudioError("PulseAudio source " +
+                         (device.empty() ? std::string("(default)") : device) + ": " +
+                         pa_strerror(error));
     }
 }
 

@@ -11,7 +11,8 @@ Resampler::Resampler(int fromRate, int toRate) : ratio_(double(toRate) / fromRat
     int error = 0;
     // The fastest sinc converter is flat to 80 % of Nyquist: far above the fax band.
     state_ = src_new(SRC_SINC_FASTEST, 1, &error);
-    if (state_ == nullptr) throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
+    if (state_ == nullptr)
+        throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
 }
 
 Resampler::~Resampler() {

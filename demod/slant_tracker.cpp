@@ -47,7 +47,8 @@ std::optional<double> SlantTracker::Follow(const std::vector<float>& pixels, dou
     for (int i = 2; i < 2 * kMaxLag; ++i) {
         if (correlations_[i] > correlations_[best]) best = i;
     }
-    double left = correlations_[best - 1], peak = correlations_[best], right = correlations_[best + 1];
+    double left = correlations_[best - 1], peak = correlations_[best],
+           right = correlations_[best + 1];
     bool clear = peak > kLeastLikeness * energy_ && peak >= left && peak >= right;
     double curvature = left - 2 * peak + right;
     double shift = best - kMaxLag + (curvature < 0 ? (left - right) / (2 * curvature) : 0);

@@ -38,7 +38,8 @@ ToneDetector::ToneDetector(double shiftHz) : shiftHz_(shiftHz) {
 void ToneDetector::AddAudio(const float* audio, size_t count) {
     for (size_t i = 0; i < count; ++i, ++audioSamples_) {
         const double sample = audio[i];
-        for (int t = 0; t < kTones; ++t) audioComponents_[t] += sample * audioWaves_[t][audioSamples_];
+        for (int t = 0; t < kTones; ++t)
+            audioComponents_[t] += sample * audioWaves_[t][audioSamples_];
         audioEnergy_ += sample * sample;
     }
 }

@@ -52,8 +52,9 @@ void Speed() {
         fastest = std::min(fastest, Seconds(CLOCK_PROCESS_CPUTIME_ID) - start);
     }
     double length = double(audio.size()) / kRate;
-    std::printf("Offline, one core: %.0f s of audio in %.2f s of CPU: %.0fx real time (goal >= 200x)\n",
-                length, fastest, length / fastest);
+    std::printf(
+        "Offline, one core: %.0f s of audio in %.2f s of CPU: %.0fx real time (goal >= 200x)\n",
+        length, fastest, length / fastest);
 }
 
 void StandardForm() {
@@ -61,18 +62,20 @@ void StandardForm() {
     Transmission mistuned;
     mistuned.ppm = 100;
     mistuned.offsetHz = 60;
-    std::printf("Our standard form, the demo chart: %.3f %% of pixels differ (goal <= 0.05 %%); "
-                "with 100 ppm and 60 Hz off: %.3f %% (goal <= 0.1 %%)\n",
-                100 * Errors(Decode(ModulateWefax(chart, Transmission())), chart),
-                100 * Errors(Decode(ModulateWefax(chart, mistuned)), chart));
+    std::printf(
+        "Our standard form, the demo chart: %.3f %% of pixels differ (goal <= 0.05 %%); "
+        "with 100 ppm and 60 Hz off: %.3f %% (goal <= 0.1 %%)\n",
+        100 * Errors(Decode(ModulateWefax(chart, Transmission())), chart),
+        100 * Errors(Decode(ModulateWefax(chart, mistuned)), chart));
 }
 
 void FldigiRecording() {
     AudioFile recording(NIMBO_DEMOD_FIXTURE);
     const std::vector<Chart> charts = DecodeRecording(recording, Options());
-    std::printf("fldigi's transmission of the demo chart, no option given: %.3f %% of pixels differ "
-                "(goal <= 0.2 %%), clock %+.1f ppm found\n",
-                100 * Errors(charts, DemoChartRows(100, 60)), charts.empty() ? 0 : charts[0].ppm);
+    std::printf(
+        "fldigi's transmission of the demo chart, no option given: %.3f %% of pixels differ "
+        "(goal <= 0.2 %%), clock %+.1f ppm found\n",
+        100 * Errors(charts, DemoChartRows(100, 60)), charts.empty() ? 0 : charts[0].ppm);
 }
 
 void OneHour() {
@@ -87,12 +90,19 @@ void OneHour() {
     AddNoise(&audio, kRate, 10, 11);
     int whole = 0, cut = 0, spurious = 0;
     for (const Chart& found : Decode(audio)) {
-        if (ComparePictures(chart, found.picture).share > 0.05 && found.picture.height != 480) ++spurious;
-        else if (found.picture.height < 480) ++cut;
-        else ++whole;
+        bool isTheChart = ComparePictures(chart, found.picture).share <= 0.05;
+        if (!isTheChart && found.picture.height != 480) {
+            ++spurious;
+        } else if (found.picture.height < 480) {
+            ++cut;
+        } else {
+            ++whole;
+        }
     }
-    std::printf("One hour, five charts with noise between (SNR 10 dB): %d pictures, %d false starts, "
-                "%d cut short (goal 5, 0, 0)\n", whole, spurious, cut);
+    std::printf(
+        "One hour, five charts with noise between (SNR 10 dB): %d pictures, %d false starts, "
+        "%d cut short (goal 5, 0, 0)\n",
+        whole, spurious, cut);
 }
 
 void Live(const std::string& folder) {
@@ -123,9 +133,12 @@ void Live(const std::string& folder) {
             rows += event.kind == Event::Kind::kRow;
         }
     }
-    double wall = Seconds(CLOCK_MONOTONIC) - wallStart, cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    std::printf("Live from PulseAudio (a null sink's monitor): %.2f %% of a core over %.0f s, %zu rows "
-                "(goal <= 2 %%)\n", 100 * cpu / wall, wall, rows);
+    double wall = Seconds(CLOCK_MONOTONIC) - wallStart,
+           cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    std::printf(
+        "Live from PulseAudio (a null sink's monitor): %.2f %% of a core over %.0f s, %zu rows "
+        "(goal <= 2 %%)\n",
+        100 * cpu / wall, wall, rows);
 }
 
 void Noise(const std::string& folder) {
@@ -135,8 +148,9 @@ void Noise(const std::string& folder) {
     Transmission form;
     form.ppm = -90.7;
     const bool fldigi = FldigiInstalled();
-    std::printf("Noise, 120 rows of the demo chart, lines 90.7 ppm short; %% of pixels that differ:\n"
-                "  SNR (3 kHz)   nimbo-demod   fldigi     fldigi / ours\n");
+    std::printf(
+        "Noise, 120 rows of the demo chart, lines 90.7 ppm short; %% of pixels that differ:\n"
+        "  SNR (3 kHz)   nimbo-demod   fldigi     fldigi / ours\n");
     for (double snr : {20.0, 10.0, 6.0, 3.0}) {
         std::vector<float> audio = ModulateWefax(chart, form);
         AddNoise(&audio, kRate, snr, uint32_t(snr));

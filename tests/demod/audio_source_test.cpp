@@ -32,7 +32,8 @@ protected:
 
 std::vector<float> Tone(double hz, double seconds, int rate) {
     std::vector<float> tone(size_t(seconds * rate));
-    for (size_t n = 0; n < tone.size(); ++n) tone[n] = float(0.5 * std::sin(2 * M_PI * hz * n / rate));
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = float(0.5 * std::sin(2 * M_PI * hz * n / rate));
     return tone;
 }
 
@@ -110,7 +111,8 @@ TEST_F(PulseSourceTest, HearsWhatIsPlayedAtTheDemodulatorsRate) {
     std::vector<float> heard(source.SampleRate());
     for (int tries = 0; tries < 20; ++tries) {
         source.Read(heard.data(), heard.size() / 10);
-        if (std::fabs(*std::max_element(heard.begin(), heard.begin() + heard.size() / 10)) > 0.1) break;
+        if (std::fabs(*std::max_element(heard.begin(), heard.begin() + heard.size() / 10)) > 0.1)
+            break;
     }
     ASSERT_EQ(source.Read(heard.data(), heard.size()), heard.size());
     EXPECT_NEAR(Frequency(heard, source.SampleRate()), 1500, 2);

@@ -43,7 +43,8 @@ class StandardForm : public ::testing::TestWithParam<StandardCase> {};
 TEST_P(StandardForm, GivesBackThePicture) {
     const StandardCase& sent = GetParam();
     const vpc::BilevelImage picture = DemoChartRows(sent.firstRow, sent.rows);
-    const std::vector<Chart> charts = Decode(ModulateWefax(picture, sent.form), sent.form.sampleRate);
+    const std::vector<Chart> charts =
+        Decode(ModulateWefax(picture, sent.form), sent.form.sampleRate);
 
     ASSERT_EQ(charts.size(), 1u);
     const Chart& chart = charts[0];
@@ -83,7 +84,8 @@ TEST_P(WithoutPhasing, StraightensThePictureByItself) {
         form.startSeconds = 0.3;
         options.manualStart = true;
     }
-    const std::vector<Chart> charts = Decode(ModulateWefax(picture, form), form.sampleRate, options);
+    const std::vector<Chart> charts =
+        Decode(ModulateWefax(picture, form), form.sampleRate, options);
 
     ASSERT_EQ(charts.size(), 1u);
     EXPECT_FALSE(charts[0].aligned);
@@ -116,7 +118,8 @@ TEST(Demodulator, StreamsEventsInOrderAndTellsItsStatus) {
     std::vector<Row> rows;
     // Pieces of 37 ms, as a sound card might deliver them.
     for (size_t at = 0; at < audio.size(); at += 408) {
-        for (const Event& event : demodulator.Push(&audio[at], std::min<size_t>(408, audio.size() - at))) {
+        for (const Event& event :
+             demodulator.Push(&audio[at], std::min<size_t>(408, audio.size() - at))) {
             if (kinds.empty() || kinds.back() != event.kind) kinds.push_back(event.kind);
             if (event.kind == Event::Kind::kRow) rows.push_back(event.row);
         }
@@ -138,7 +141,8 @@ TEST(Demodulator, StreamsEventsInOrderAndTellsItsStatus) {
     std::vector<Chart> whole = Decode(audio, 11025);
     ASSERT_EQ(whole.size(), 1u);
     for (int y = 0; y < picture.height; ++y) {
-        EXPECT_TRUE(std::equal(rows[y].begin(), rows[y].end(), whole[0].picture.bits.begin() + y * kRowBytes));
+        EXPECT_TRUE(std::equal(rows[y].begin(), rows[y].end(),
+                               whole[0].picture.bits.begin() + y * kRowBytes));
     }
 }
 
@@ -148,7 +152,8 @@ TEST(Demodulator, FindsEachChartInANoisyRecordingAndNothingElse) {
     const vpc::BilevelImage first = DemoChartRows(60, 60), second = DemoChartRows(300, 60);
     std::vector<float> audio(60 * rate);
     for (const vpc::BilevelImage* picture : {&first, &second}) {
-        std::vector<float> chart = ModulateWefax(*picture, Form(120, picture == &first ? 576 : 288, 0, 0, rate));
+        std::vector<float> chart =
+            ModulateWefax(*picture, Form(120, picture == &first ? 576 : 288, 0, 0, rate));
         audio.insert(audio.end(), chart.begin(), chart.end());
         audio.resize(audio.size() + 60 * rate);
     }

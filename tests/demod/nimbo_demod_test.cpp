@@ -32,9 +32,10 @@ protected:
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
     // Its exit status; what it printed in `out` and `errors`.
-    int Run(const std::string& arguments, std::string* out = nullptr, std::string* errors = nullptr) {
-        std::string command = "cd '" + folder_ + "' && '" NIMBO_DEMOD "' " + arguments +
-                              " >stdout 2>stderr";
+    int Run(const std::string& arguments, std::string* out = nullptr,
+            std::string* errors = nullptr) {
+        std::string command =
+            "cd '" + folder_ + "' && '" NIMBO_DEMOD "' " + arguments + " >stdout 2>stderr";
         int status = std::system(command.c_str());
         if (out != nullptr) *out = Text(Path("stdout"));
         if (errors != nullptr) *errors = Text(Path("stderr"));
@@ -88,7 +89,8 @@ TEST_F(NimboDemodTest, WritesEveryChartOfARecordingToItsOwnFile) {
     vpc::BilevelImage loaded = vpc::MakeBilevelImage(640, 480, false);
     loaded.bits.assign(picture.begin(), picture.end());
     EXPECT_LE(ComparePictures(second, Band(loaded, 0, 40)).share, 0.0005);
-    EXPECT_EQ(ComparePictures(vpc::MakeBilevelImage(640, 440, true), Band(loaded, 40, 440)).share, 0);
+    EXPECT_EQ(ComparePictures(vpc::MakeBilevelImage(640, 440, true), Band(loaded, 40, 440)).share,
+              0);
 }
 
 TEST_F(NimboDemodTest, TakesWhatTheUserForces) {
@@ -97,7 +99,8 @@ TEST_F(NimboDemodTest, TakesWhatTheUserForces) {
     form.ppm = 40;
     Record("chart.wav", ModulateWefax(picture, form));
     std::string out;
-    ASSERT_EQ(Run("--ppm 40 --lpm 120 --ioc 576 --centre 1900 --shift 800 chart.wav -o c.png", &out), 0);
+    ASSERT_EQ(
+        Run("--ppm 40 --lpm 120 --ioc 576 --centre 1900 --shift 800 chart.wav -o c.png", &out), 0);
     EXPECT_EQ(out, "c-1.png: 30 rows, 120 lpm, IOC 576, clock +40.0 ppm\n");
     // Only the other start signal counts: nothing is found.
     EXPECT_EQ(Run("--ioc 288 chart.wav -o c.png"), 1);
@@ -115,7 +118,8 @@ TEST_F(NimboDemodTest, SaysWhatIsWrong) {
         const char* says;
     } cases[] = {
         {"missing.wav -o x.png", 1, "nimbo-demod: missing.wav: No such file or directory\n"},
-        {"notes.txt -o x.png", 1, "nimbo-demod: notes.txt: not an audio file that libsndfile reads"},
+        {"notes.txt -o x.png", 1,
+         "nimbo-demod: notes.txt: not an audio file that libsndfile reads"},
         {"noise.wav -o x.png", 1, "nimbo-demod: noise.wav: no chart found"},
         {"noise.wav", 2, "nimbo-demod: a recording and -o OUT are needed\n"},
         {"--lpm 90 noise.wav -o x.png", 2, "nimbo-demod: lines a minute are 60 or 120\n"},

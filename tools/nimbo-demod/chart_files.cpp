@@ -17,7 +17,8 @@ std::string NumberedPath(const std::string& path, int number) {
 
 bool WriteChart(const std::string& path, const Chart& chart, std::string* error) {
     const vpc::ImageFormat format = vpc::FormatOfPath(path);
-    if (format != vpc::ImageFormat::Picture) return vpc::WriteImage(path, format, chart.picture, error);
+    if (format != vpc::ImageFormat::Picture)
+        return vpc::WriteImage(path, format, chart.picture, error);
     vpc::BilevelImage picture = vpc::MakeBilevelImage(PictureWidth, PictureHeight, true);
     size_t bytes = std::min(chart.picture.bits.size(), picture.bits.size());
     std::copy_n(chart.picture.bits.begin(), bytes, picture.bits.begin());

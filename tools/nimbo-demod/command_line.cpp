@@ -54,8 +54,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
             line->options.manualStart = true;
             continue;
         }
-        const bool takesValue = argument == "-o" || argument == "--centre" || argument == "--shift" ||
-                                argument == "--lpm" || argument == "--ioc" || argument == "--ppm";
+        const bool takesValue = argument == "-o" || argument == "--centre" ||
+                                argument == "--shift" || argument == "--lpm" ||
+                                argument == "--ioc" || argument == "--ppm";
         if (takesValue) {
             if (i + 1 == argc) {
                 *error = argument + " needs a value";

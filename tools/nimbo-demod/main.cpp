@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     } catch (const demod::AudioError& unreadable) {
         return Fail(unreadable.what());
     }
-    if (charts.empty()) return Fail(line.input + ": no chart found (no start signal; --start decodes from the beginning)");
+    if (charts.empty())
+        return Fail(line.input +
+                    ": no chart found (no start signal; --start decodes from the beginning)");
 
     for (size_t i = 0; i < charts.size(); ++i) {
         const demod::Chart& chart = charts[i];

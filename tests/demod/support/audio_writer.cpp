@@ -18,7 +18,8 @@ bool WriteAudio(const std::string& path, const std::vector<float>& audio, int sa
     }
     // Noise peaks beyond full scale are clipped, as a sound card would.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    bool written = sf_write_float(file, audio.data(), sf_count_t(audio.size())) == sf_count_t(audio.size());
+    bool written =
+        sf_write_float(file, audio.data(), sf_count_t(audio.size())) == sf_count_t(audio.size());
     if (!written) *error = sf_strerror(file);
     sf_close(file);
     return written;

@@ -13,8 +13,9 @@ long Differing(const vpc::BilevelImage& sent, const vpc::BilevelImage& decoded, 
     for (long y = 0; y < sent.height; ++y) {
         for (long x = 0; x < width; ++x) {
             long at = (y + dy) * width + x + dx;
-            differing += decoded.width != sent.width || at < 0 || at >= decodedPixels ||
-                         sent.White(int(x), int(y)) != decoded.White(int(at % width), int(at / width));
+            differing +=
+                decoded.width != sent.width || at < 0 || at >= decodedPixels ||
+                sent.White(int(x), int(y)) != decoded.White(int(at % width), int(at / width));
         }
     }
     return differing;
@@ -41,6 +42,7 @@ PixelErrors ComparePictures(const vpc::BilevelImage& sent, const vpc::BilevelIma
 }
 
 vpc::BilevelImage Band(const vpc::BilevelImage& image, int first, int count) {
+    count = std::max(0, std::min(count, image.height - first));
     vpc::BilevelImage band = vpc::MakeBilevelImage(image.width, count, true);
     std::copy_n(image.bits.begin() + size_t(first) * image.BytesPerRow(), band.bits.size(),
                 band.bits.begin());

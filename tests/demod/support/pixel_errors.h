@@ -14,7 +14,7 @@ struct PixelErrors {
 PixelErrors ComparePictures(const vpc::BilevelImage& sent, const vpc::BilevelImage& decoded,
                             int maxDx = 0, int maxDy = 0);
 
-// Rows [first, first + count) of `image`.
+// Rows [first, first + count) of `image`, as many of them as it has.
 vpc::BilevelImage Band(const vpc::BilevelImage& image, int first, int count);
 
 }  // namespace demod
