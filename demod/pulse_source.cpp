@@ -14,7 +14,7 @@ constexpr uint32_t kFragmentBytes = kAudioRate / 10 * sizeof(float);
 }  // namespace
 
 PulseSource::PulseSource(const std::string& device) {
-    const pa_sample_spec spec = {PA_SAMPLE_FLOAT32NE, kAudioRate, 1};
+    const pa_sample_spec format = {PA_SAMPLE_FLOAT32NE, kAudioRate, 1};
     pa_buffer_attr buffering;
     buffering.maxlength = uint32_t(-1);
     buffering.tlength = uint32_t(-1);
@@ -24,7 +24,7 @@ PulseSource::PulseSource(const std::string& device) {
     int error = 0;
     stream_ =
         pa_simple_new(nullptr, "nimbo", PA_STREAM_RECORD, device.empty() ? nullptr : device.c_str(),
-                      "weather fax", &spec, nullptr, &buffering, &error);
+                      "weather fax", &format, nullptr, &buffering, &error);
     if (stream_ == nullptr) {
         throw AudioError("PulseAudio source " +
                          (device.empty() ? std::string("(default)") : device) + ": " +
