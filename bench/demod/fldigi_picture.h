@@ -1,0 +1,12 @@
+// fldigi's saved picture (grey or colour, 1809 pixels a line at IOC 576) scaled to our 640
+// samples a line and sliced at half brightness, for comparing with ours.
+#pragma once
+#include <string>
+
+#include "image/bilevel_image.h"
+
+namespace demod {
+
+bool ReadFldigiPicture(const std::string& path, vpc::BilevelImage* picture, std::string* error);
+
+}  // namespace demod

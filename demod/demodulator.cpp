@@ -1,0 +1,220 @@
+#include "demod/demodulator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/bilevel_image.h"
+
+namespace demod {
+namespace {
+
+// A start or stop signal counts once it fills most of a second. A start inside a picture must
+// fill two, so that no picture is cut short by its own content.
+constexpr int kSignalNeeded = 8;
+constexpr int kSignalWindow = 10;
+constexpr int kRestartNeeded = 19;
+constexpr int kRestartWindow = 20;
+// The start signal is over after this many blocks without it.
+constexpr int kSignalGone = 3;
+// While searching, the track keeps enough for the phasing to look back to the start's end.
+constexpr int64_t kSearchMemory = 10 * kFrequencyRate;
+constexpr size_t kRowsRemembered = 8;
+
+Tone StartToneOf(int ioc) { return ioc == 288 ? Tone::kStart288 : Tone::kStart576; }
+
+}  // namespace
+
+Demodulator::Demodulator(int sampleRate, const Options& options)
+    : options_((CheckOptions(options), options)),
+      sampleRate_(sampleRate),
+      resampler_(sampleRate, kAudioRate),
+      discriminator_(options.centreHz, options.shiftHz),
+      tones_(options.shiftHz),
+      levels_(options.shiftHz),
+      ioc_(options.ioc.value_or(576)),
+      lpm_(options.lpm.value_or(120)),
+      line_(UnmeasuredLine()),
+      startRequested_(options.manualStart) {}
+
+std::vector<Event> Demodulator::Push(const float* audio, size_t count) {
+    std::vector<Event> events;
+    if (startRequested_) {
+        startRequested_ = false;
+        BeginPicture(double(track_.End()), UnmeasuredLine(), false, &events);
+    }
+    MeasureLevel(audio, count);
+    audio_.clear();
+    resampler_.Process(audio, count, &audio_);
+    // Block by block, so that what the signals say and the rows come out in time order.
+    for (size_t done = 0; done < audio_.size();) {
+        size_t piece = std::min(audio_.size() - done, size_t(kToneBlockAudio - blockFill_));
+        hz_.clear();
+        discriminator_.Process(&audio_[done], piece, &hz_);
+        track_.Append(hz_.data(), hz_.size());
+        tones_.AddAudio(&audio_[done], piece);
+        done += piece;
+        blockFill_ += int(piece);
+        if (blockFill_ == kToneBlockAudio) {
+            blockFill_ = 0;
+            EndBlock(&events);
+        }
+    }
+    return events;
+}
+
+void Demodulator::StartPicture() { startRequested_ = true; }
+
+void Demodulator::MeasureLevel(const float* audio, size_t count) {
+    const double share = 1.0 / sampleRate_;
+    for (size_t i = 0; i < count; ++i) meanSquare_ += share * (audio[i] * audio[i] - meanSquare_);
+}
+
+double Demodulator::LevelDbfs() const {
+    return std::max(-120.0, 10 * std::log10(std::max(meanSquare_, 1e-12)));
+}
+
+double Demodulator::UnmeasuredLine() const {
+    return NominalLineSamples(lpm_) * (1 + options_.ppm.value_or(0) * 1e-6);
+}
+
+double Demodulator::ClockErrorPpm() const { return (line_ / NominalLineSamples(lpm_) - 1) * 1e6; }
+
+void Demodulator::EndBlock(std::vector<Event>* events) {
+    const int64_t blockStart = track_.End() - kToneBlockFrequency;
+    const ToneBlock block = tones_.Classify(track_.From(blockStart));
+    history_.Add(block.tone, blockStart);
+    switch (state_) {
+        case State::kSearching: Search(events); break;
+        case State::kStartSignal: FollowStartSignal(block, blockStart); break;
+        case State::kPhasing: FollowPhasing(events); break;
+        case State::kPicture: FollowPicture(events); break;
+    }
+}
+
+void Demodulator::Search(std::vector<Event>* events) {
+    for (Tone tone : {Tone::kStart576, Tone::kStart288}) {
+        if (options_.ioc && StartToneOf(*options_.ioc) != tone) continue;
+        if (history_.Holds(tone, kSignalNeeded, kSignalWindow)) {
+            BeginStartSignal(tone, events);
+            return;
+        }
+    }
+    track_.Release(track_.End() - kSearchMemory);
+}
+
+void Demodulator::BeginStartSignal(Tone tone, std::vector<Event>* events) {
+    state_ = State::kStartSignal;
+    startTone_ = tone;
+    ioc_ = tone == Tone::kStart288 ? 288 : 576;
+    alternationSum_ = 0;
+    alternationBlocks_ = 0;
+    Event event{Event::Kind::kStart};
+    event.ioc = ioc_;
+    events->push_back(event);
+}
+
+void Demodulator::FollowStartSignal(const ToneBlock& block, int64_t blockStart) {
+    if (block.tone == startTone_ && block.alternation) {
+        alternationSum_ += block.meanHz;
+        ++alternationBlocks_;
+    }
+    if (!history_.Lacks(startTone_, kSignalGone)) return;
+    // An alternation swings evenly about the carrier: its mean is where the carrier is.
+    if (alternationBlocks_ > 0) levels_.Centre(alternationSum_ / alternationBlocks_);
+    // From the second quiet block: the first may hold the signal's last moments.
+    phasing_.emplace(blockStart - (kSignalGone - 2) * kToneBlockFrequency, options_.lpm,
+                     options_.ppm);
+    state_ = State::kPhasing;
+}
+
+void Demodulator::FollowPhasing(std::vector<Event>* events) {
+    if (history_.Holds(Tone::kStop, kSignalNeeded, kSignalWindow)) {
+        phasing_.reset();
+        state_ = State::kSearching;
+        return;
+    }
+    switch (phasing_->Advance(track_, &levels_)) {
+        case Phasing::Progress::kMore: return;
+        case Phasing::Progress::kAbsent:
+            BeginPicture(double(phasing_->From()), UnmeasuredLine(), false, events);
+            break;
+        case Phasing::Progress::kFound: {
+            Phasing::Lines lines = phasing_->Found();
+            lpm_ = lines.lpm;
+            BeginPicture(lines.firstStart, lines.length, true, events);
+            break;
+        }
+    }
+    phasing_.reset();
+}
+
+void Demodulator::BeginPicture(double lineStart, double line, bool aligned,
+                               std::vector<Event>* events) {
+    state_ = State::kPicture;
+    rowStart_ = lineStart;
+    line_ = line;
+    measureSlant_ = !aligned && !options_.ppm;
+    slant_ = SlantTracker();
+    rowStarts_.clear();
+    history_.Clear();
+    Event event{Event::Kind::kPicture};
+    event.aligned = aligned;
+    event.lpm = lpm_;
+    event.ppm = ClockErrorPpm();
+    events->push_back(event);
+    EmitRows(events);
+}
+
+void Demodulator::FollowPicture(std::vector<Event>* events) {
+    EmitRows(events);
+    if (history_.Holds(Tone::kStop, kSignalNeeded, kSignalWindow)) {
+        EndPicture(history_.FirstStart(Tone::kStop, kSignalWindow), events);
+        return;
+    }
+    for (Tone tone : {Tone::kStart576, Tone::kStart288}) {
+        if (options_.ioc && StartToneOf(*options_.ioc) != tone) continue;
+        if (history_.Holds(tone, kRestartNeeded, kRestartWindow)) {
+            EndPicture(history_.FirstStart(tone, kRestartWindow), events);
+            BeginStartSignal(tone, events);
+            return;
+        }
+    }
+}
+
+void Demodulator::EmitRows(std::vector<Event>* events) {
+    std::vector<float> pixels(kRowSamples);
+    vpc::BilevelImage packed = vpc::MakeBilevelImage(kRowSamples, 1, false);
+    while (rowStart_ + line_ <= double(track_.End())) {
+        const double step = line_ / kRowSamples;
+        const double threshold = levels_.Carrier();
+        for (int x = 0; x < kRowSamples; ++x) {
+            pixels[x] = float(track_.Mean(rowStart_ + x * step, rowStart_ + (x + 1) * step));
+            packed.Set(x, 0, pixels[x] >= threshold);
+        }
+        Event event{Event::Kind::kRow};
+        std::copy(packed.bits.begin(), packed.bits.end(), event.row.begin());
+        events->push_back(event);
+
+        levels_.Follow(pixels.data(), pixels.size());
+        discriminator_.Tune(levels_.Carrier());
+        if (measureSlant_) {
+            if (std::optional<double> line = slant_.Follow(pixels, line_)) line_ = *line;
+        }
+        rowStarts_.push_back(rowStart_);
+        if (rowStarts_.size() > kRowsRemembered) rowStarts_.pop_front();
+        rowStart_ += line_;
+        track_.Release(int64_t(rowStart_) - 1);
+    }
+}
+
+void Demodulator::EndPicture(int64_t stopStart, std::vector<Event>* events) {
+    Event event{Event::Kind::kStop};
+    // A row that began more than half a line before the signal was mostly picture.
+    event.rowsInStop = int(std::count_if(rowStarts_.begin(), rowStarts_.end(), [&](double start) {
+        return start + line_ / 2 >= stopStart;
+    }));
+    events->push_back(event);
+    state_ = State::kSearching;
+}
+
+}  // namespace demod

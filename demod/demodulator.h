@@ -1,0 +1,105 @@
+// The software weather-fax demodulator: audio in, in pieces of any size, and out what a
+// hardware demodulator sends: each fax line as one row of 640 black/white samples packed into
+// 80 bytes (most significant bit leftmost, 1 white), beginning at the line start.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "demod/fm_discriminator.h"
+#include "demod/frequency_track.h"
+#include "demod/level_tracker.h"
+#include "demod/options.h"
+#include "demod/phasing.h"
+#include "demod/rates.h"
+#include "demod/resampler.h"
+#include "demod/slant_tracker.h"
+#include "demod/tone_detector.h"
+#include "demod/tone_history.h"
+
+namespace demod {
+
+using Row = std::array<uint8_t, kRowBytes>;
+
+enum class State { kSearching, kStartSignal, kPhasing, kPicture };
+
+struct Event {
+    enum class Kind {
+        kStart,    // a start signal: `ioc`
+        kPicture,  // rows follow: `aligned` (to the line start, from phasing), `lpm`, `ppm`
+        kRow,      // `row`
+        kStop,     // the picture is over; its last `rowsInStop` rows were the stop signal's
+    };
+    Kind kind;
+    int ioc = 0;
+    bool aligned = false;
+    int lpm = 0;
+    double ppm = 0;
+    Row row = {};
+    int rowsInStop = 0;
+};
+
+class Demodulator {
+public:
+    // `sampleRate` is the audio's; throws std::invalid_argument for options no fax has.
+    explicit Demodulator(int sampleRate, const Options& options = Options());
+
+    // Mono samples in [-1, 1]; what they completed, in order.
+    std::vector<Event> Push(const float* audio, size_t count);
+    // Starts a picture now, by hand: rows from here on, not aligned to the line start.
+    void StartPicture();
+
+    State GetState() const { return state_; }
+    double LevelDbfs() const;  // the audio's, over the last second
+    double CarrierOffsetHz() const { return levels_.Carrier(); }  // from the centre
+    double ClockErrorPpm() const;
+    int Lpm() const { return lpm_; }
+    int Ioc() const { return ioc_; }
+
+private:
+    void MeasureLevel(const float* audio, size_t count);
+    void EndBlock(std::vector<Event>* events);
+    double UnmeasuredLine() const;
+    void Search(std::vector<Event>* events);
+    void BeginStartSignal(Tone tone, std::vector<Event>* events);
+    void FollowStartSignal(const ToneBlock& block, int64_t blockStart);
+    void FollowPhasing(std::vector<Event>* events);
+    void FollowPicture(std::vector<Event>* events);
+    void BeginPicture(double lineStart, double line, bool aligned, std::vector<Event>* events);
+    void EmitRows(std::vector<Event>* events);
+    void EndPicture(int64_t stopStart, std::vector<Event>* events);
+
+    const Options options_;
+    const int sampleRate_;
+    Resampler resampler_;
+    FmDiscriminator discriminator_;
+    ToneDetector tones_;
+    ToneHistory history_;
+    FrequencyTrack track_;
+    LevelTracker levels_;
+    std::optional<Phasing> phasing_;
+    SlantTracker slant_;
+
+    State state_ = State::kSearching;
+    int ioc_ = 576;
+    int lpm_ = 120;
+    Tone startTone_ = Tone::kNone;
+    double alternationSum_ = 0;  // the start signal's mean frequencies, for the carrier
+    int alternationBlocks_ = 0;
+    double rowStart_ = 0;  // the next row's, in discriminator samples
+    double line_ = 0;
+    bool measureSlant_ = false;
+    bool startRequested_ = false;
+    std::deque<double> rowStarts_;  // the last rows', to tell which were the stop signal's
+
+    std::vector<float> audio_;  // scratch: one piece at the demodulator's rate
+    std::vector<float> hz_;
+    int blockFill_ = 0;
+    double meanSquare_ = 0;
+};
+
+}  // namespace demod

@@ -1,0 +1,33 @@
+// The fax subcarrier to its instantaneous frequency: mixed down by an NCO that AFC can move,
+// low-pass filtered and decimated, then FM-discriminated (all liquid-dsp).
+#pragma once
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace demod {
+
+class FmDiscriminator {
+public:
+    FmDiscriminator(double centreHz, double shiftHz);
+    ~FmDiscriminator();
+    FmDiscriminator(const FmDiscriminator&) = delete;
+    FmDiscriminator& operator=(const FmDiscriminator&) = delete;
+
+    // Listens `offsetHz` away from the centre from now on.
+    void Tune(double offsetHz);
+
+    // Audio at kAudioRate in; appends the frequency at kFrequencyRate, in Hz from the centre.
+    void Process(const float* audio, size_t count, std::vector<float>* hz);
+
+private:
+    struct Liquid;
+    Liquid* liquid_;
+    double centreHz_;
+    double shiftHz_;
+    double offsetHz_ = 0;
+    std::complex<float> group_[4];
+    int grouped_ = 0;
+};
+
+}  // namespace demod

@@ -1,0 +1,54 @@
+// The phasing lines that follow the start signal: each black but for a white pulse of 5 % of the
+// line centred on the line's start. They tell the lines a minute (when not given), where every
+// line starts, and from the pulses' drift how long a line really is under this sound card's
+// clock. The picture begins with the first line that is not black.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "demod/frequency_track.h"
+#include "demod/level_tracker.h"
+
+namespace demod {
+
+class Phasing {
+public:
+    enum class Progress { kMore, kFound, kAbsent };
+    struct Lines {
+        int lpm;
+        double firstStart;  // the picture's first line, in discriminator samples
+        double length;      // a line, in discriminator samples
+    };
+
+    // Phasing is looked for from sample `from` on; `lpm` and `ppm` are taken as given if set.
+    Phasing(int64_t from, std::optional<int> lpm, std::optional<double> ppm);
+
+    // Goes through what `track` holds now, moving `levels` to the phasing's black and white.
+    Progress Advance(const FrequencyTrack& track, LevelTracker* levels);
+    // Once kFound.
+    Lines Found() const;
+    int64_t From() const { return from_; }
+
+private:
+    struct Pulse {
+        int line;
+        double centre;
+    };
+    Progress Recognise(const FrequencyTrack& track, LevelTracker* levels);
+    Progress FollowLine(const FrequencyTrack& track, const LevelTracker& levels);
+    double LineLength(int lpm) const;
+    double Predicted(int line) const;
+    void Fit();
+
+    int64_t from_;
+    std::optional<int> givenLpm_;
+    std::optional<double> givenPpm_;
+    int lpm_ = 0;
+    int line_ = 0;  // the next pulse to look at, counted from the first
+    std::vector<Pulse> pulses_;
+    double fitStart_ = 0;  // the fitted centre of pulse 0
+    double fitLength_ = 0;
+};
+
+}  // namespace demod

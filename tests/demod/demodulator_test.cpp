@@ -1,0 +1,174 @@
+// The demodulator fed by our own transmitter: what comes out is the chart that went in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "demod/recording_decoder.h"
+#include "tests/demod/support/demo_chart.h"
+#include "tests/demod/support/memory_audio.h"
+#include "tests/demod/support/pixel_errors.h"
+#include "tests/demod/support/wefax_modulator.h"
+
+namespace demod {
+namespace {
+
+std::vector<Chart> Decode(const std::vector<float>& audio, int sampleRate,
+                          const Options& options = Options()) {
+    MemoryAudio source(audio, sampleRate);
+    return DecodeRecording(source, options);
+}
+
+Transmission Form(int lpm, int ioc, double ppm, double offsetHz, int sampleRate) {
+    Transmission form;
+    form.lpm = lpm;
+    form.ioc = ioc;
+    form.ppm = ppm;
+    form.offsetHz = offsetHz;
+    form.sampleRate = sampleRate;
+    return form;
+}
+
+struct StandardCase {
+    const char* name;
+    Transmission form;
+    int firstRow;
+    int rows;
+    double mostErrors;  // share of pixels
+};
+
+class StandardForm : public ::testing::TestWithParam<StandardCase> {};
+
+// Start, phasing, picture, stop: every row comes out where it was sent, slant corrected.
+TEST_P(StandardForm, GivesBackThePicture) {
+    const StandardCase& sent = GetParam();
+    const vpc::BilevelImage picture = DemoChartRows(sent.firstRow, sent.rows);
+    const std::vector<Chart> charts =
+        Decode(ModulateWefax(picture, sent.form), sent.form.sampleRate);
+
+    ASSERT_EQ(charts.size(), 1u);
+    const Chart& chart = charts[0];
+    EXPECT_TRUE(chart.aligned);
+    EXPECT_EQ(chart.lpm, sent.form.lpm);
+    EXPECT_EQ(chart.ioc, sent.form.ioc);
+    EXPECT_NEAR(chart.ppm, sent.form.ppm, 1);
+    EXPECT_EQ(chart.picture.height, sent.rows) << "the stop signal's rows are left out";
+    EXPECT_LE(ComparePictures(picture, chart.picture).share, sent.mostErrors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demodulator, StandardForm,
+    ::testing::Values(
+        StandardCase{"Clean", Form(120, 576, 0, 0, 11025), 0, 480, 0.0005},
+        StandardCase{"ClockFastCarrierHigh", Form(120, 576, 100, 60, 11025), 0, 480, 0.001},
+        StandardCase{"ClockSlowCarrierLow", Form(120, 576, -100, -100, 8000), 0, 480, 0.001},
+        StandardCase{"SixtyLinesAMinute", Form(60, 576, 50, 0, 44100), 200, 60, 0.0005},
+        StandardCase{"Ioc288", Form(120, 288, 0, 30, 11025), 100, 120, 0.0005}),
+    [](const ::testing::TestParamInfo<StandardCase>& info) { return info.param.name; });
+
+struct UnphasedCase {
+    const char* name;
+    bool startSignal;  // else started by hand
+};
+
+class WithoutPhasing : public ::testing::TestWithParam<UnphasedCase> {};
+
+// With no phasing the line start is unknown, but the chart's vertical lines show the slant.
+TEST_P(WithoutPhasing, StraightensThePictureByItself) {
+    const vpc::BilevelImage picture = DemoChartRows(0, 240);
+    Transmission form = Form(120, 576, 100, 0, 11025);
+    form.phasingLines = 0;
+    Options options;
+    if (!GetParam().startSignal) {
+        // A moment of something else first, so that the rows do not begin at a line start.
+        form.startSeconds = 0.3;
+        options.manualStart = true;
+    }
+    const std::vector<Chart> charts =
+        Decode(ModulateWefax(picture, form), form.sampleRate, options);
+
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_FALSE(charts[0].aligned);
+    // Uncorrected, 100 ppm would move the lower band 9 pixels from the upper one. The first
+    // rows go by before the slant is known; by the lower band it has settled.
+    auto bandErrors = [&](int first) {
+        // Rows up to two away on either side: the decode may lead or lag by most of a line.
+        return ComparePictures(Band(picture, first, 60), Band(charts[0].picture, first - 2, 64),
+                               picture.width / 2, 4);
+    };
+    PixelErrors upper = bandErrors(60), lower = bandErrors(180);
+    EXPECT_NEAR(lower.dx, upper.dx, 1);
+    EXPECT_LE(lower.share, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demodulator, WithoutPhasing,
+                         ::testing::Values(UnphasedCase{"AfterAStartSignal", true},
+                                           UnphasedCase{"StartedByHand", false}),
+                         [](const ::testing::TestParamInfo<UnphasedCase>& info) {
+                             return info.param.name;
+                         });
+
+// What a device built on it sees: events in time order whatever the pieces, and its status.
+TEST(Demodulator, StreamsEventsInOrderAndTellsItsStatus) {
+    const vpc::BilevelImage picture = DemoChartRows(200, 20);
+    const std::vector<float> audio = ModulateWefax(picture, Form(120, 576, 100, 60, 11025));
+    Demodulator demodulator(11025);
+    std::vector<State> states = {demodulator.GetState()};
+    std::vector<Event::Kind> kinds;
+    std::vector<Row> rows;
+    // Pieces of 37 ms, as a sound card might deliver them.
+    for (size_t at = 0; at < audio.size(); at += 408) {
+        for (const Event& event :
+             demodulator.Push(&audio[at], std::min<size_t>(408, audio.size() - at))) {
+            if (kinds.empty() || kinds.back() != event.kind) kinds.push_back(event.kind);
+            if (event.kind == Event::Kind::kRow) rows.push_back(event.row);
+        }
+        if (states.back() != demodulator.GetState()) states.push_back(demodulator.GetState());
+        // In the picture itself; the rows of the stop signal come before it is recognised.
+        if (demodulator.GetState() == State::kPicture && rows.size() <= size_t(picture.height)) {
+            EXPECT_NEAR(demodulator.CarrierOffsetHz(), 60, 5);
+            EXPECT_NEAR(demodulator.ClockErrorPpm(), 100, 1);
+        }
+    }
+    EXPECT_EQ(states, (std::vector<State>{State::kSearching, State::kStartSignal, State::kPhasing,
+                                          State::kPicture, State::kSearching}));
+    EXPECT_EQ(kinds, (std::vector<Event::Kind>{Event::Kind::kStart, Event::Kind::kPicture,
+                                               Event::Kind::kRow, Event::Kind::kStop}));
+    EXPECT_NEAR(demodulator.LevelDbfs(), -9.0, 0.5);  // a sine of amplitude 0.5
+
+    // The rows are those of one push of everything, and the picture is in them.
+    ASSERT_GE(rows.size(), size_t(picture.height));
+    std::vector<Chart> whole = Decode(audio, 11025);
+    ASSERT_EQ(whole.size(), 1u);
+    for (int y = 0; y < picture.height; ++y) {
+        EXPECT_TRUE(std::equal(rows[y].begin(), rows[y].end(),
+                               whole[0].picture.bits.begin() + y * kRowBytes));
+    }
+}
+
+// Minutes of noise around two charts: two pictures, nothing started in the noise, none cut.
+TEST(Demodulator, FindsEachChartInANoisyRecordingAndNothingElse) {
+    const int rate = 11025;
+    const vpc::BilevelImage first = DemoChartRows(60, 60), second = DemoChartRows(300, 60);
+    std::vector<float> audio(60 * rate);
+    for (const vpc::BilevelImage* picture : {&first, &second}) {
+        std::vector<float> chart =
+            ModulateWefax(*picture, Form(120, picture == &first ? 576 : 288, 0, 0, rate));
+        audio.insert(audio.end(), chart.begin(), chart.end());
+        audio.resize(audio.size() + 60 * rate);
+    }
+    AddNoise(&audio, rate, 10, 7);
+    const std::vector<Chart> charts = Decode(audio, rate);
+
+    ASSERT_EQ(charts.size(), 2u);
+    EXPECT_EQ(charts[0].ioc, 576);
+    EXPECT_EQ(charts[1].ioc, 288);
+    for (int i = 0; i < 2; ++i) {
+        const vpc::BilevelImage& sent = i == 0 ? first : second;
+        EXPECT_EQ(charts[i].picture.height, sent.height);
+        EXPECT_LE(ComparePictures(sent, charts[i].picture).share, 0.005);
+    }
+}
+
+}  // namespace
+}  // namespace demod

@@ -1,0 +1,142 @@
+// nimbo-demod run as a user runs it, on recordings in a fresh folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/demod/support/audio_writer.h"
+#include "tests/demod/support/demo_chart.h"
+#include "tests/demod/support/pixel_errors.h"
+#include "tests/demod/support/wefax_modulator.h"
+
+namespace demod {
+namespace {
+
+constexpr int kRate = 11025;
+
+class NimboDemodTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nimbo-demod-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+    // Its exit status; what it printed in `out` and `errors`.
+    int Run(const std::string& arguments, std::string* out = nullptr,
+            std::string* errors = nullptr) {
+        std::string command =
+            "cd '" + folder_ + "' && '" NIMBO_DEMOD "' " + arguments + " >stdout 2>stderr";
+        int status = std::system(command.c_str());
+        if (out != nullptr) *out = Text(Path("stdout"));
+        if (errors != nullptr) *errors = Text(Path("stderr"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string Text(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static long Size(const std::string& path) {
+        struct stat status;
+        return stat(path.c_str(), &status) == 0 ? long(status.st_size) : -1;
+    }
+
+    void Record(const std::string& name, const std::vector<float>& audio, int rate = kRate) {
+        std::string error;
+        ASSERT_TRUE(WriteAudio(Path(name), audio, rate, &error)) << error;
+    }
+
+    std::string folder_;
+};
+
+TEST_F(NimboDemodTest, WritesEveryChartOfARecordingToItsOwnFile) {
+    const vpc::BilevelImage first = DemoChartRows(60, 60), second = DemoChartRows(300, 40);
+    std::vector<float> audio = ModulateWefax(first, Transmission());
+    const std::vector<float> more = ModulateWefax(second, Transmission());
+    audio.insert(audio.end(), more.begin(), more.end());
+    Record("two.flac", audio);
+
+    std::string out;
+    ASSERT_EQ(Run("two.flac -o chart.png", &out), 0);
+    EXPECT_EQ(out,
+              "chart-1.png: 60 rows, 120 lpm, IOC 576, clock +0.0 ppm\n"
+              "chart-2.png: 40 rows, 120 lpm, IOC 576, clock +0.0 ppm\n");
+    for (int i = 0; i < 2; ++i) {
+        const vpc::BilevelImage& sent = i == 0 ? first : second;
+        vpc::BilevelImage image;
+        std::string error;
+        const std::string png = Text(Path("chart-" + std::to_string(i + 1) + ".png"));
+        ASSERT_TRUE(vpc::ReadPngThresholded(std::vector<uint8_t>(png.begin(), png.end()),
+                                            sent.width, sent.height, &image, &error))
+            << error;
+        EXPECT_LE(ComparePictures(sent, image).share, 0.0005);
+    }
+
+    // A picture file is what nimbo loads: 480 rows, white below the chart.
+    ASSERT_EQ(Run("two.flac -o chart.fax"), 0);
+    ASSERT_EQ(Size(Path("chart-2.fax")), 38400);
+    std::string picture = Text(Path("chart-2.fax"));
+    vpc::BilevelImage loaded = vpc::MakeBilevelImage(640, 480, false);
+    loaded.bits.assign(picture.begin(), picture.end());
+    EXPECT_LE(ComparePictures(second, Band(loaded, 0, 40)).share, 0.0005);
+    EXPECT_EQ(ComparePictures(vpc::MakeBilevelImage(640, 440, true), Band(loaded, 40, 440)).share,
+              0);
+}
+
+TEST_F(NimboDemodTest, TakesWhatTheUserForces) {
+    const vpc::BilevelImage picture = DemoChartRows(100, 30);
+    Transmission form;
+    form.ppm = 40;
+    Record("chart.wav", ModulateWefax(picture, form));
+    std::string out;
+    ASSERT_EQ(
+        Run("--ppm 40 --lpm 120 --ioc 576 --centre 1900 --shift 800 chart.wav -o c.png", &out), 0);
+    EXPECT_EQ(out, "c-1.png: 30 rows, 120 lpm, IOC 576, clock +40.0 ppm\n");
+    // Only the other start signal counts: nothing is found.
+    EXPECT_EQ(Run("--ioc 288 chart.wav -o c.png"), 1);
+}
+
+TEST_F(NimboDemodTest, SaysWhatIsWrong) {
+    std::vector<float> noise(5 * kRate);
+    AddNoise(&noise, kRate, 10, 3);
+    Record("noise.wav", noise);
+    std::ofstream(Path("notes.txt")) << "no sound here\n";
+
+    const struct {
+        const char* arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"missing.wav -o x.png", 1, "nimbo-demod: missing.wav: No such file or directory\n"},
+        {"notes.txt -o x.png", 1,
+         "nimbo-demod: notes.txt: not an audio file that libsndfile reads"},
+        {"noise.wav -o x.png", 1, "nimbo-demod: noise.wav: no chart found"},
+        {"noise.wav", 2, "nimbo-demod: a recording and -o OUT are needed\n"},
+        {"--lpm 90 noise.wav -o x.png", 2, "nimbo-demod: lines a minute are 60 or 120\n"},
+        {"--ppm fast noise.wav -o x.png", 2, "nimbo-demod: --ppm takes a number, not 'fast'\n"},
+        {"--colour noise.wav -o x.png", 2, "nimbo-demod: unknown option --colour\n"},
+    };
+    for (const auto& wrong : cases) {
+        std::string errors;
+        EXPECT_EQ(Run(wrong.arguments, nullptr, &errors), wrong.status) << wrong.arguments;
+        EXPECT_EQ(errors.rfind(wrong.says, 0), 0u) << wrong.arguments << ": " << errors;
+    }
+    EXPECT_EQ(Size(Path("x-1.png")), -1);
+
+    std::string help;
+    EXPECT_EQ(Run("--help", &help), 0);
+    EXPECT_EQ(help.rfind("Usage: nimbo-demod [OPTIONS] IN -o OUT\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace demod

@@ -1,0 +1,52 @@
+#include "tests/demod/support/pixel_errors.h"
+
+#include <algorithm>
+
+namespace demod {
+namespace {
+
+long Differing(const vpc::BilevelImage& sent, const vpc::BilevelImage& decoded, int dx, int dy) {
+    // Rows are cut from one stream of lines: a decode shifted by dx columns takes the rest
+    // of its row from the next line, as a receiver that started mid-line does.
+    const long width = sent.width, decodedPixels = long(decoded.width) * decoded.height;
+    long differing = 0;
+    for (long y = 0; y < sent.height; ++y) {
+        for (long x = 0; x < width; ++x) {
+            long at = (y + dy) * width + x + dx;
+            differing +=
+                decoded.width != sent.width || at < 0 || at >= decodedPixels ||
+                sent.White(int(x), int(y)) != decoded.White(int(at % width), int(at / width));
+        }
+    }
+    return differing;
+}
+
+}  // namespace
+
+PixelErrors ComparePictures(const vpc::BilevelImage& sent, const vpc::BilevelImage& decoded,
+                            int maxDx, int maxDy) {
+    PixelErrors best;
+    long fewest = -1;
+    for (int dy = -maxDy; dy <= maxDy; ++dy) {
+        for (int dx = -maxDx; dx <= maxDx; ++dx) {
+            long differing = Differing(sent, decoded, dx, dy);
+            if (fewest < 0 || differing < fewest) {
+                fewest = differing;
+                best.dx = dx;
+                best.dy = dy;
+            }
+        }
+    }
+    best.share = double(fewest) / (double(sent.width) * sent.height);
+    return best;
+}
+
+vpc::BilevelImage Band(const vpc::BilevelImage& image, int first, int count) {
+    count = std::max(0, std::min(count, image.height - first));
+    vpc::BilevelImage band = vpc::MakeBilevelImage(image.width, count, true);
+    std::copy_n(image.bits.begin() + size_t(first) * image.BytesPerRow(), band.bits.size(),
+                band.bits.begin());
+    return band;
+}
+
+}  // namespace demod

@@ -1,0 +1,20 @@
+// How far a decoded picture is from the one sent: the share of the sent pixels that differ.
+#pragma once
+#include "image/bilevel_image.h"
+
+namespace demod {
+
+struct PixelErrors {
+    double share = 1;  // of the sent picture's pixels; rows missing from the decode all differ
+    int dx = 0;        // the decode shifted by this many columns (into the neighbouring line
+    int dy = 0;        // beyond the row's ends) and rows matched best
+};
+
+// The best match with the decode shifted by up to `maxDx` columns and `maxDy` rows.
+PixelErrors ComparePictures(const vpc::BilevelImage& sent, const vpc::BilevelImage& decoded,
+                            int maxDx = 0, int maxDy = 0);
+
+// Rows [first, first + count) of `image`, as many of them as it has.
+vpc::BilevelImage Band(const vpc::BilevelImage& image, int first, int count);
+
+}  // namespace demod

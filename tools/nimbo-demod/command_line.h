@@ -1,0 +1,21 @@
+// nimbo-demod's command line.
+#pragma once
+#include <string>
+
+#include "demod/options.h"
+
+namespace demod {
+
+struct CommandLine {
+    bool help = false;
+    std::string input;
+    std::string output;
+    Options options;
+};
+
+// False with the reason in `error` for a command line that asks for nothing that can be done.
+bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* error);
+
+extern const char kHelp[];
+
+}  // namespace demod

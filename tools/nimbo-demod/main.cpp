@@ -1,0 +1,56 @@
+// nimbo-demod: the weather charts in a recording, each to its own file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "demod/audio_file.h"
+#include "demod/recording_decoder.h"
+#include "tools/nimbo-demod/chart_files.h"
+#include "tools/nimbo-demod/command_line.h"
+#include "tools/nimbo-demod/progress_bar.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "nimbo-demod: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    demod::CommandLine line;
+    std::string error;
+    if (!demod::ParseCommandLine(argc, argv, &line, &error)) {
+        std::fprintf(stderr, "nimbo-demod: %s\nTry 'nimbo-demod --help'.\n", error.c_str());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(demod::kHelp, stdout);
+        return 0;
+    }
+
+    std::vector<demod::Chart> charts;
+    try {
+        demod::AudioFile recording(line.input);
+        demod::ProgressBar progress(stderr, recording.Frames());
+        charts = demod::DecodeRecording(recording, line.options,
+                                        [&](size_t read) { progress.Show(int64_t(read)); });
+        progress.Finish();
+    } catch (const demod::AudioError& unreadable) {
+        return Fail(unreadable.what());
+    }
+    if (charts.empty())
+        return Fail(line.input +
+                    ": no chart found (no start signal; --start decodes from the beginning)");
+
+    for (size_t i = 0; i < charts.size(); ++i) {
+        const demod::Chart& chart = charts[i];
+        const std::string path = demod::NumberedPath(line.output, int(i + 1));
+        if (!demod::WriteChart(path, chart, &error)) return Fail(path + ": " + error);
+        std::printf("%s: %d rows, %d lpm, IOC %d, clock %+.1f ppm%s\n", path.c_str(),
+                    chart.picture.height, chart.lpm, chart.ioc, chart.ppm,
+                    chart.aligned ? "" : ", no phasing: not aligned to the line start");
+    }
+    return 0;
+}
