@@ -53,6 +53,10 @@ const char* FileNameProblem(const ShortString& name) {
     if (vpc::InHome(pcName) && vpc::homeFolder.empty()) {
         return "there is no home folder for ~/ (HOME is not set)";
     }
+    // SUB: the keyboard's stand-in for a character the PC has no code for.
+    if (pcName.find('\x1A') != std::string::npos) {
+        return "it holds a character this PC has no letter for";
+    }
     std::string path = vpc::HostPathOf(name.text, name.length);
     if (path.size() >= PATH_MAX) return "the name is longer than this system takes";
     if (vpc::HasOverlongPart(path)) {

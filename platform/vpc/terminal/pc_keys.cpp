@@ -8,6 +8,7 @@ namespace {
 const uint32_t kEscape = 27;
 const uint8_t kBackspace = 8;
 const uint8_t kDelete = 127;
+const uint8_t kSubstitute = 0x1A;
 // Ctrl-@ gives no character on the PC but 0 and the scan code of its key.
 const uint8_t kScanOfCtrlAt = 3;
 // Longer than any key sends; what goes on beyond is dropped with the rest.
@@ -36,7 +37,10 @@ bool FromCharacter(uint32_t value, PcKey& key) {
             return true;
         }
     }
-    return false;
+    // A character the PC has no code for comes as SUB, ASCII's own stand-in, so that it shows
+    // and a file name holding it is refused rather than saved without it.
+    key = Character(kSubstitute);
+    return true;
 }
 
 // Alt with a letter or digit: no character, the key's scan code.

@@ -305,6 +305,8 @@ TEST_F(FilesTest, NamesAreTakenWholeAsTypedWithTheirCharactersInUtf8) {
 
 // One part of a path is at most 255 bytes on Linux: 100 box characters are 300 in UTF-8.
 TEST_F(FilesTest, ANameTheHostCannotTakeIsRefusedNotCut) {
+    // "é€名前.fax" as the keyboard gives it: SUB for each character the PC has no code for.
+    EXPECT_NE(FileNameProblem(Text("\x82\x1A\x1A\x1A.fax")), nullptr);
     EXPECT_NE(FileNameProblem(Text(std::string(100, '\xB0') + ".fax")), nullptr);
     EXPECT_EQ(FileNameProblem(Text(std::string(80, '\xB0') + ".fax")), nullptr);
     EXPECT_NE(FileNameProblem(Text(std::string(90, '\xB0') + "/chart.fax")), nullptr);

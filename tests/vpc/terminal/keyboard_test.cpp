@@ -48,7 +48,7 @@ TEST(PcKeysTest, CharactersBecomePcCodes) {
         {U"a", {C('a')}},       {U"\x03", {C(3)}},  // Ctrl-C is a character like any other
         {U"\r", {C(13)}},       {U"\x7f", {C(8)}},    {U"\b", {C(8)}},
         {std::u32string(1, U'\0'), {X(3)}},            {U"\u00e9", {C(130)}},
-        {U"\u2591", {C(176)}},  {U"\u4e2d", {}},  // no PC glyph
+        {U"\u2591", {C(176)}},  {U"\u4e2d", {C(0x1A)}},  // no PC code: SUB stands in
     };
     for (const KeyCase& c : cases) ExpectDecoded(c);
 }
