@@ -29,6 +29,7 @@ constexpr uint16_t UartFcr = UartIir;
 constexpr uint8_t UartFcrOff = 0x00;
 // FIFOs on and emptied, receive trigger at 14 bytes: what programs commonly leave.
 constexpr uint8_t UartFcrCommonSetting = 0xC7;
+constexpr uint8_t UartFifoDepth = 16;  // bytes each FIFO of a 16550A holds
 
 constexpr uint8_t UartLcrEightNoneOne = 0x03;
 constexpr uint8_t UartLcrDivisorLatch = 0x80;

@@ -32,6 +32,17 @@ static uint16_t PortBase(uint16_t port) {
                                         : AddInComBases[port - StandardComPortCount - 1];
 }
 
+// Bytes from before the opening are not the session's: a 16450 holds one, a 16550A whose FIFOs a
+// program before left on up to a FIFO of them. The FIFOs stay as found.
+static void DiscardWaitingBytes() {
+    for (uint8_t n = 0; n <= UartFifoDepth; ++n) {
+        if ((PortRead(PolledPortBase + UartLsr) & UartLsrDataReady) == 0) {
+            return;
+        }
+        PortRead(PolledPortBase + UartData);
+    }
+}
+
 bool PolledOpen(uint16_t port, int32_t baud) {
     if (port < 1 || port > 8 || baud == 0) {
         return false;
@@ -53,7 +64,11 @@ bool PolledOpen(uint16_t port, int32_t baud) {
 
     // An address where no UART answers reads FFh; a UART's MCR reads its top three bits as 0.
     uint8_t modemControl = PortRead(PolledPortBase + UartMcr);
-    return modemControl != 0xFF && (modemControl & DtrAndRts) == DtrAndRts;
+    if (modemControl == 0xFF || (modemControl & DtrAndRts) != DtrAndRts) {
+        return false;
+    }
+    DiscardWaitingBytes();
+    return true;
 }
 
 bool PolledReceive(uint8_t& value) {

@@ -6,7 +6,8 @@
 // I/O base of the UART in use; 0 until PolledOpen has chosen one.
 extern uint16_t PolledPortBase;
 
-// Port 1 to 8 at `baud` (divisor UartClockRate / baud), 8N1, DTR and RTS on, interrupts off.
+// Port 1 to 8 at `baud` (divisor UartClockRate / baud), 8N1, DTR and RTS on, interrupts off,
+// the bytes waiting from before read away.
 // False for a port outside 1..8, baud 0 (no I/O at all), an MCR that does not read back DTR
 // and RTS, or one that reads FFh: no UART there.
 bool PolledOpen(uint16_t port, int32_t baud);

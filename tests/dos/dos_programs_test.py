@@ -5,10 +5,11 @@ Usage: dos_programs_test.py PROGRAM_DIR PROBE_DIR GROUP [unittest arguments]
 import os
 import re
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
-from dosbox_session import DosSession, wait_until  # noqa: E402
+from dosbox_session import DosSession, scaled, wait_until  # noqa: E402
 from program_texts import program_text  # noqa: E402
 
 PROGRAM_DIR = PROBE_DIR = None
@@ -240,6 +241,51 @@ class DriverTerminal(TerminalBase, unittest.TestCase):
         self.assertEqual(rows[2:4], [INSTRUCTIONS, SAMPLE_RATE])
         self.assertIn("Press any key", rows[4])
         self.assertEqual([r for r in rows[5:] if r.strip()], [])
+
+
+class FifoLeftOnBase:
+    """DOSBox's UART is a 16550A: a program before NIMBO left its FIFOs on (FCR C7h) with bytes
+    in them. The program must show none of them, open (the self-test passing) and leave the port
+    as it found it."""
+    PROGRAM = None
+    BAUD_ROW = None
+
+    def test_nothing_stale_shown_and_the_fifos_put_back(self):
+        with DosSession(programs(self.PROGRAM, "GLYPHS.COM", "FIFOSTAT.COM"), read_screen=True) as dos:
+            dos.run("FIFOSTAT.COM C7 > LEFT.TXT")
+            dos.run("pause")
+            dos.run("FIFOSTAT.COM > FOUND.TXT")
+            dos.run(f"{self.PROGRAM} 1 4800", code="RUN")
+            dos.run("FIFOSTAT.COM > AFTER.TXT")
+            dos.start()
+            dos.wait_for_text("Press any key")
+            dos.device.send(b"STALE")
+            time.sleep(scaled(1))
+            dos.keys("space")
+            dos.wait_for_text(self.BAUD_ROW)
+            dos.device.send(b"FRESH\r\n")
+            dos.wait_for_text("FRESH")
+            rows, _ = dos.screen()
+            dos.keys("Escape")
+            dos.wait_exit()
+            left, found = dos.text_lines("LEFT.TXT")[0], dos.text_lines("FOUND.TXT")[0]
+            print(left, "/", found, "/", dos.text_lines("AFTER.TXT")[0])
+            self.assertTrue(left.startswith("IIR C"), f"FCR C7h turned the FIFOs on: {left}")
+            self.assertTrue(int(found.split()[3], 16) & 0x01, f"a stale byte waits: {found}")
+            # A stale byte would stand before the fresh ones on their row.
+            self.assertEqual([r for r in rows if "FRESH" in r], ["FRESH"], rows)
+            self.assertEqual(dos.exit_code("RUN"), 0)
+            self.assertEqual(dos.text_lines("AFTER.TXT")[0].split()[:2], found.split()[:2])
+
+
+class DriverFifoLeftOn(FifoLeftOnBase, unittest.TestCase):
+    PROGRAM = "NIMBO.COM"
+    BAUD_ROW = program_text("nimbo.baud_label") + "4800"
+
+
+class PolledFifoLeftOn(FifoLeftOnBase, unittest.TestCase):
+    PROGRAM = "NIMBOPOL.COM"
+    BAUD_ROW = program_text("nimbo-polled.baud_label") + "4800"
 
 
 class DriverSlowLine(unittest.TestCase):

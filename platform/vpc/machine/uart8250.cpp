@@ -62,7 +62,7 @@ LineSettings Uart8250::Line() const {
 }
 
 namespace {
-constexpr size_t kFifoSize = 16;
+constexpr size_t kFifoSize = UartFifoDepth;
 constexpr uint8_t kIirFifosOn = 0xC0;
 constexpr uint8_t kIirCharacterTimeout = 0x0C;
 constexpr uint8_t kFcrEnable = 0x01, kFcrClearReceiver = 0x02, kFcrClearTransmitter = 0x04;

@@ -62,7 +62,8 @@ TEST_F(PolledUart, OpenProgramsTheLineInOrderAfterA50MsDrop) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(trace, (std::vector<IoAccess>{W(0x2FC, 0x00), W(0x2FC, 0x03), W(0x2FB, 0x83),
                                              W(0x2F8, 0x0C), W(0x2F9, 0x00), W(0x2FB, 0x03),
-                                             W(0x2F9, 0x00), W(0x2FC, 0x03), R(0x2FC, 0x03)}));
+                                             W(0x2F9, 0x00), W(0x2FC, 0x03), R(0x2FC, 0x03),
+                                             R(0x2FD, 0x60)}));
     EXPECT_GE(machine.Now() - start, 50 * kMillisecond);
     EXPECT_LT(machine.Now() - start, 60 * kMillisecond);
     EXPECT_EQ(PolledPortBase, 0x2F8);
@@ -96,11 +97,41 @@ TEST_F(PolledUart, OpenPausesBetweenDroppingAndRaisingDtrAndRts) {
     std::vector<IoAccess> trace = Traced([&] { PolledOpen(1, 9600); });
     machine.Detach(&clock);
 
-    ASSERT_EQ(trace.size(), 9u);
+    ASSERT_EQ(trace.size(), 10u);
     ASSERT_GE(clock.times.size(), trace.size());
     EXPECT_GE(clock.times[1] - clock.times[0], 50 * kMillisecond) << "MCR 00h to MCR 03h";
     EXPECT_LT(clock.times[1] - clock.times[0], 60 * kMillisecond);
     EXPECT_EQ(clock.times[8] - clock.times[1], 7 * kBusCycle) << "the rest follows at once";
+}
+
+// What a program before left waiting is not shown: one byte in a 16450's RBR, or a 16550A's
+// FIFO of them; FIFOs found on stay on.
+TEST_F(PolledUart, OpenReadsAwayTheBytesWaitingFromBefore) {
+    struct Case {
+        UartChip chip;
+        bool fifosOn;
+        int waiting;
+    };
+    const Case cases[] = {{UartChip::Ns16450, false, 3}, {UartChip::Ns16550A, false, 3},
+                          {UartChip::Ns16550A, true, 5}, {UartChip::Ns16550A, true, 16}};
+    for (const Case& c : cases) {
+        Machine machine;
+        MachineScope scope(machine);
+        UartOptions options = StandardComPort(1);
+        options.chip = c.chip;
+        ScriptedPort port = AddScriptedPort(machine, options);
+        if (c.fifosOn) machine.PortWrite(0x3FA, UartFcrCommonSetting);
+        for (int i = 0; i < c.waiting; ++i) port.cable.SendAt(0, static_cast<uint8_t>('A' + i));
+        machine.AdvanceTime(c.waiting * 1200 * kMicrosecond);
+        ASSERT_TRUE(PolledOpen(1, 9600));
+        uint8_t value;
+        EXPECT_FALSE(PolledReceive(value)) << "waiting " << c.waiting << " fifos " << c.fifosOn;
+        EXPECT_EQ(machine.PortRead(0x3FA) & UartIirFifosOn, c.fifosOn ? UartIirFifosOn : 0);
+        port.cable.SendAt(machine.Now(), 'Z');
+        machine.AdvanceTime(1200 * kMicrosecond);
+        EXPECT_TRUE(PolledReceive(value));
+        EXPECT_EQ(value, 'Z');
+    }
 }
 
 TEST_F(PolledUart, OpenUsesTheFixedBaseOfEachPort) {
@@ -199,16 +230,6 @@ TEST_F(PolledUart, ReceiveReadsLineStatusOnceAndDataOnlyWhenReady) {
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0].port, 0x3FD);
     EXPECT_EQ(trace[1], R(0x3F8, 0x41));
-}
-
-TEST_F(PolledUart, ByteReceivedBeforeOpenIsTheFirstOneTaken) {
-    ScriptedPort port = AddScriptedPort(machine);
-    port.cable.Send({0x7E});
-    machine.AdvanceTime(2 * kMillisecond);
-    ASSERT_TRUE(PolledOpen(1, 9600));
-    uint8_t value = 0;
-    EXPECT_TRUE(PolledReceive(value));
-    EXPECT_EQ(value, 0x7E);
 }
 
 TEST_F(PolledUart, SendWaitsForTheHoldingRegisterSoThatNoByteOfAPasteIsLost) {
