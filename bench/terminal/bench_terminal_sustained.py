@@ -24,30 +24,47 @@ WARM_UP = 5.0
 OUR_CASES = {"nimbo": [(32767, 38400), (9600, 9600)], "nimbo-polled": [(19200, 19200), (32767, 38400)]}
 
 
+LINE = 64  # bytes a line, CR LF included
+
+
+def line(number):
+    return b"%08d " % number + bytes(b"abcdefghijklmnopqrstuvwxyz"[(number + k) % 26] for k in range(LINE - 11)) + b"\r\n"
+
+
 class Feeder(threading.Thread):
-    """Writes text lines to the device end: as fast as the pty takes them, or at `rate` bytes a second."""
+    """Writes numbered lines to the device end: as fast as the pty takes them, or at `rate` bytes a
+    second."""
 
     def __init__(self, device, rate=None):
         super().__init__(daemon=True)
-        self.device, self.rate, self.written, self.stop = device, rate, 0, False
-        self.block = b"".join(b"%06d " % n + b"abcdefghijklmnopqrstuvwxyz"[n % 26:] * 2 + b"\r\n" for n in range(50))
+        self.device, self.rate, self.stop = device, rate, False
 
     def run(self):
         fd = self.device._device
         began = time.monotonic()
+        pending = b""
+        number = written = 0
         while not self.stop:
-            if self.rate and self.written > (time.monotonic() - began) * self.rate:
+            if self.rate and written > (time.monotonic() - began) * self.rate:
                 time.sleep(0.01)
                 continue
+            while len(pending) < 512:
+                pending += line(number)
+                number += 1
             select.select([], [fd], [], 0.1)
             try:
-                self.written += os.write(fd, self.block[:512])
+                count = os.write(fd, pending[:512])
             except BlockingIOError:
-                pass
+                continue
+            pending = pending[count:]
+            written += count
 
-    def taken(self):
-        """Bytes the program has taken: written, less what still waits unread on its end."""
-        return self.written - self.device.unread_by_program()
+
+def last_line_shown(term):
+    """The number of the last whole line on the screen: what the program has taken, whatever the
+    pty and socat still hold."""
+    numbers = [int(row[:8]) for row in term.screen() if len(row) >= LINE - 2 and row[:8].isdigit()]
+    return numbers[-1] if numbers else None
 
 
 def sustained(program, argument, line_bits, seconds):
@@ -63,12 +80,12 @@ def sustained(program, argument, line_bits, seconds):
             feeder = Feeder(device, rate)
         feeder.start()
         time.sleep(WARM_UP)
-        first, began = feeder.taken(), time.monotonic()
+        first, began = last_line_shown(term), time.monotonic()
         time.sleep(seconds)
-        last, ended = feeder.taken(), time.monotonic()
+        last, ended = last_line_shown(term), time.monotonic()
         feeder.stop = True
         feeder.join()
-    return 100 * (last - first) / (ended - began) / rate
+    return 100 * (last - first) * LINE / (ended - began) / rate
 
 
 def main():
