@@ -5,17 +5,35 @@
 #include <cerrno>
 #include <cstring>
 
+#include "demod/audio_file.h"
+#include "platform/vpc/devices/demod_device.h"
 #include "platform/vpc/devices/demo_device.h"
 #include "platform/vpc/devices/network_cable.h"
+#include "platform/vpc/devices/paced_feed.h"
 #include "platform/vpc/devices/tty_cable.h"
 
 namespace vpc {
+namespace {
+
+// `demod:SOURCE`: the software demodulator listening to a recording.
+std::unique_ptr<SerialCable> MakeDemodDevice(const std::string& source, std::string& reason) {
+    try {
+        return std::make_unique<DemodDevice>(
+            std::make_unique<PacedFeed>(std::make_unique<demod::AudioFile>(source)), source);
+    } catch (const demod::AudioError& error) {
+        reason = error.what();
+        return nullptr;
+    }
+}
+
+}  // namespace
 
 std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason,
                                              std::function<void(bool)> onUnplugged) {
     reason.clear();
     if (setting == "none") return nullptr;
     if (setting == "demo") return std::make_unique<DemoDevice>();
+    if (setting.rfind("demod:", 0) == 0) return MakeDemodDevice(setting.substr(6), reason);
     bool raw = setting.rfind("tcp:", 0) == 0;
     if (raw || setting.rfind("rfc2217://", 0) == 0) {
         std::unique_ptr<NetworkCable> network = NetworkCable::Connect(

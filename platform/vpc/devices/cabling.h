@@ -1,5 +1,6 @@
 // What is plugged into each serial port of the virtual PC: NIMBO_COM1..NIMBO_COM4 say it, as a
-// cable would. Values: `none`, `demo` (the built-in demodulator), `tcp:HOST:PORT` (a serial
+// cable would. Values: `none`, `demo` (the built-in demodulator), `demod:SOURCE` (the software
+// demodulator on a recording), `tcp:HOST:PORT` (a serial
 // server's raw socket), `rfc2217://HOST:PORT` (a serial server speaking the telnet COM-PORT-OPTION)
 // or the path of a tty. Any of them may end in ",8250", ",16450" or ",16550a": the UART of the
 // port (default a 16550A, as most PCs have).
@@ -17,7 +18,8 @@ namespace vpc {
 // one no longer holds.
 using CableNotice = std::function<void(int port, const std::string& message)>;
 
-// Null for `none`; null with `reason` set when a tty cannot be opened or a server not reached.
+// Null for `none`; null with `reason` set when a tty cannot be opened, a server not reached or a
+// recording not read.
 // A tty or a network cable tells `onUnplugged` when its device or connection goes (true) and
 // comes back (false).
 std::unique_ptr<SerialCable> MakeSerialCable(const std::string& setting, std::string& reason,

@@ -1,7 +1,6 @@
 #include "platform/vpc/devices/demo_device.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -24,15 +23,6 @@ const char kPrompt[] = "> ";
 
 constexpr uint8_t kStopByte = 0x03;
 
-std::string Command(const std::string& line) {
-    size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    size_t last = line.find_last_not_of(' ');
-    std::string command = line.substr(first, last - first + 1);
-    for (char& c : command) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return command;
-}
-
 }  // namespace
 
 DemoDevice::DemoDevice() : chart_(DrawWeatherChart()) {
@@ -48,7 +38,7 @@ void DemoDevice::ModemOutputsChanged(bool dtr, bool) {
         // A terminal has come on line: start a fresh session.
         streaming_ = false;
         text_.clear();
-        line_.clear();
+        line_.Clear();
         Say(kGreeting);
     }
     dtr_ = dtr;
@@ -103,23 +93,13 @@ void DemoDevice::Say(const char* text) {
 }
 
 void DemoDevice::Hear(uint8_t byte) {
-    if (byte == '\r') {
-        Say("\r\n");
-        RunCommand();
-        line_.clear();
-    } else if (byte == '\b' || byte == 0x7F) {
-        if (line_.empty()) return;
-        line_.pop_back();
-        Say("\b \b");
-    } else if (byte >= 0x20 && byte < 0x7F && line_.size() < kLineLimit) {
-        line_.push_back(static_cast<char>(byte));
-        const char echo[2] = {static_cast<char>(byte), 0};
-        Say(echo);
-    }
+    bool entered = false;
+    Say(line_.Hear(byte, &entered).c_str());
+    if (entered) RunCommand();
 }
 
 void DemoDevice::RunCommand() {
-    std::string command = Command(line_);
+    std::string command = line_.Take();
     if (command == "CHART") {
         StartChart();
         return;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/vpc/devices/command_line.h"
 #include "platform/vpc/devices/weather_chart.h"
 #include "platform/vpc/devices/serial_cable.h"
 
@@ -26,7 +27,6 @@ public:
     // The broadcast's pace: 1280 samples a second, two picture rows.
     static constexpr unsigned kChartBytesPerSecond = 160;
     static constexpr Nanos kChartByteTime = kSecond / kChartBytesPerSecond;
-    static constexpr size_t kLineLimit = 64;
     // From the end of the announcement to the chart's first byte, as the announcement says.
     static constexpr Nanos kChartLeadTime = 5 * kSecond;
 
@@ -44,7 +44,7 @@ private:
     Nanos seen_ = 0;          // latest machine time any call brought
     Nanos lineFree_ = 0;      // when the next character may start
     std::deque<uint8_t> text_;
-    std::string line_;
+    CommandLine line_;
     bool streaming_ = false;
     bool streamClocked_ = false;  // the start time is known once the command's echo is out
     Nanos streamStart_ = 0;

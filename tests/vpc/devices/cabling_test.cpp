@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vpc/devices/cabling.h"
+#include "tests/demod/support/audio_writer.h"
 #include "platform/vpc/devices/tty_cable.h"
 #include "platform/vpc/machine/uart8250.h"
 #include "pty_pair.h"
@@ -130,6 +131,37 @@ TEST(PlugSerialCables, EachPortGetsWhatItsVariableNames) {
         EXPECT_EQ(machine.UartAt(StandardComPort(port).base) != nullptr, expected[port - 1] != 0)
             << port;
     }
+}
+
+TEST(PlugSerialCables, DemodValuesListenToTheirRecording) {
+    char folder[] = "/tmp/nimbo-cabling-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string recording = std::string(folder) + "/quiet.wav";
+    std::string error;
+    ASSERT_TRUE(demod::WriteAudio(recording, std::vector<float>(11025), 11025, &error)) << error;
+    Machine machine;
+    Told told;
+    PlugSerialCables(machine,
+                     ReadHostSettings(From({{"NIMBO_COM1", "demod:" + recording},
+                                            {"NIMBO_COM2", "demod:/nonexistent/chart.wav"}})),
+                     told.Notice());
+    EXPECT_EQ(told.text.rfind("2: " + std::string(program_invocation_short_name) +
+                                  ": NIMBO_COM2=demod:/nonexistent/chart.wav: cannot open: ",
+                              0),
+              0u)
+        << told.text;
+    EXPECT_EQ(BiosComPort(machine, 2), 0);
+
+    Program(machine, 0x3F8, 12, 0x03, UartMcrDtr);
+    const Nanos character = machine.UartAt(0x3F8)->Line().CharacterTime();
+    std::string heard;
+    for (int i = 0; i < 120; ++i) {
+        machine.AdvanceTime(character);
+        if (DataReady(machine, 0x3F8)) heard.push_back(static_cast<char>(machine.PortRead(0x3F8)));
+    }
+    EXPECT_NE(heard.find("listening to " + recording), std::string::npos) << heard;
+    unlink(recording.c_str());
+    rmdir(folder);
 }
 
 // A listening socket on 127.0.0.1 that takes one connection.

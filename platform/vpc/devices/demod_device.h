@@ -1,0 +1,63 @@
+// A smart weather-fax demodulator in software: it listens to a radio's audio (a recording, a
+// sound card, a pipe), greets when DTR rises and answers typed commands; when a start signal
+// comes in it announces it and streams the picture's rows, each from its line start at the
+// line's pace, until the stop signal or byte 3 from the receiver.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demod/demodulator.h"
+#include "platform/vpc/devices/audio_feed.h"
+#include "platform/vpc/devices/command_line.h"
+#include "platform/vpc/devices/serial_cable.h"
+
+namespace vpc {
+
+class DemodDevice : public SerialCable {
+public:
+    // `source` names the audio for the user (a file, "pulse", "-").
+    DemodDevice(std::unique_ptr<AudioFeed> feed, std::string source);
+
+    void LineChanged(const LineSettings& settings) override;
+    void ModemOutputsChanged(bool dtr, bool rts) override;
+    void Transmit(uint8_t byte, Nanos now) override;
+    bool Receive(Nanos now, uint8_t& byte) override;
+    ModemInputs Inputs(Nanos now) override;
+    Nanos NextEvent(Nanos now) const override;
+    int WakeDescriptor() const override { return feed_->WakeDescriptor(); }
+    void Woken() override { feed_->Woken(); }
+
+private:
+    void Listen(Nanos now);
+    void Take(const demod::Event& event, Nanos now);
+    void Say(const std::string& text);
+    void Hear(uint8_t byte);
+    void RunCommand(const std::string& command);
+    void Force(const std::string& what, const std::string& value);
+    std::string Status() const;
+    void StartStream(const std::string& announcement);
+
+    std::unique_ptr<AudioFeed> feed_;
+    const std::string source_;
+    std::string sourceState_ = "playing";
+    demod::Options options_;
+    std::unique_ptr<demod::Demodulator> demodulator_;
+    std::vector<float> audio_;
+
+    LineSettings settings_;
+    bool dtr_ = false;
+    bool listening_ = false;  // since the first terminal came on line
+    Nanos seen_ = 0;          // latest machine time any call brought
+    Nanos lineFree_ = 0;      // when the next character may start
+    std::deque<uint8_t> text_;
+    CommandLine line_;
+
+    bool streaming_ = false;     // from the announcement to the stop
+    std::deque<uint8_t> rows_;   // picture bytes not yet sent
+    Nanos rowByteAt_ = 0;        // when the next of them is due
+    Nanos rowByteTime_ = 0;      // a line's time over its 80 bytes
+};
+
+}  // namespace vpc

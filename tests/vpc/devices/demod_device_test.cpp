@@ -1,0 +1,188 @@
+// The software demodulator as the UART sees it, on the machine's clock: a recording our own
+// transmitter made is played to it at its pace; what it streams is what the offline decode finds.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "demod/recording_decoder.h"
+#include "platform/vpc/devices/demod_device.h"
+#include "platform/vpc/devices/paced_feed.h"
+#include "tests/demod/support/demo_chart.h"
+#include "tests/demod/support/memory_audio.h"
+#include "tests/demod/support/wefax_modulator.h"
+#include "tests/vpc/devices/line_settings.h"
+
+namespace vpc {
+namespace {
+
+struct Heard {
+    std::string text;
+    std::vector<Nanos> times;
+};
+
+// Everything the device puts on the line from `now` until `until` or `limit` bytes; the times
+// it names without a byte are its audio's.
+Heard Listen(DemodDevice& device, Nanos& now, Nanos until, size_t limit = 1000000) {
+    Heard heard;
+    while (heard.text.size() < limit) {
+        Nanos next = device.NextEvent(now);
+        if (next == kNever || next > until) break;
+        now = next;
+        uint8_t byte;
+        if (!device.Receive(now, byte)) continue;
+        heard.text.push_back(static_cast<char>(byte));
+        heard.times.push_back(now);
+    }
+    return heard;
+}
+
+void Type(DemodDevice& device, const std::string& text, Nanos now) {
+    for (char c : text) device.Transmit(static_cast<uint8_t>(c), now);
+}
+
+constexpr int kRows = 40;
+constexpr int kRate = 11025;
+// A quiet band before the broadcast: time to type commands.
+constexpr double kLeadSeconds = 8;
+constexpr double kPpm = 50, kOffsetHz = 20;
+const char kAnnouncement[] = "\r\nStart signal (IOC 576): press F1 now. The picture follows the phasing.\r\n";
+
+std::vector<float> Recording() {
+    demod::Transmission form;
+    form.phasingLines = 20;
+    form.ppm = kPpm;
+    form.offsetHz = kOffsetHz;
+    std::vector<float> audio(static_cast<size_t>(kLeadSeconds * kRate));
+    demod::AddNoise(&audio, kRate, 30, 1);
+    const std::vector<float> broadcast = demod::ModulateWefax(demod::DemoChartRows(100, kRows), form);
+    audio.insert(audio.end(), broadcast.begin(), broadcast.end());
+    return audio;
+}
+
+class DemodDeviceTest : public ::testing::Test {
+protected:
+    DemodDeviceTest()
+        : audio(Recording()),
+          device(std::make_unique<PacedFeed>(std::make_unique<demod::MemoryAudio>(audio, kRate)),
+                 "chart.wav") {
+        device.LineChanged(Line(12, 8, 'N', 1));
+        device.ModemOutputsChanged(true, true);
+        greeting = Listen(device, now, now + kSecond).text;
+    }
+    std::string Answer(const std::string& typed) {
+        Type(device, typed, now);
+        return Listen(device, now, now + kSecond).text;
+    }
+    vpc::BilevelImage OfflineDecode() const {
+        demod::MemoryAudio source(audio, kRate);
+        std::vector<demod::Chart> charts = demod::DecodeRecording(source, demod::Options());
+        EXPECT_EQ(charts.size(), 1u);
+        return charts.at(0).picture;
+    }
+
+    const std::vector<float> audio;
+    DemodDevice device;
+    Nanos now = 0;
+    std::string greeting;
+};
+
+TEST_F(DemodDeviceTest, GreetsNamingItsSource) {
+    EXPECT_NE(greeting.find("listening to chart.wav"), std::string::npos) << greeting;
+    EXPECT_EQ(greeting.substr(greeting.size() - 2), "> ");
+}
+
+TEST_F(DemodDeviceTest, AnnouncesTheStartThenStreamsTheDecodedRowsAtTheLinePace) {
+    const vpc::BilevelImage expected = OfflineDecode();
+    ASSERT_EQ(expected.height, kRows);
+    Heard heard = Listen(device, now, kNever);
+    ASSERT_EQ(heard.text.rfind(kAnnouncement, 0), 0u) << heard.text.substr(0, 100);
+    EXPECT_GT(heard.times[0], static_cast<Nanos>(kLeadSeconds * kSecond));
+    EXPECT_LT(heard.times[0], static_cast<Nanos>((kLeadSeconds + 5) * kSecond))
+        << "announced during the start signal";
+
+    const size_t first = sizeof kAnnouncement - 1;
+    const std::string rows = heard.text.substr(first);
+    ASSERT_EQ(rows.size() % demod::kRowBytes, 0u);
+    // The stop signal ends it within its own length (ten lines), phasing and start left out.
+    EXPECT_GE(rows.size() / demod::kRowBytes, static_cast<size_t>(kRows));
+    EXPECT_LE(rows.size() / demod::kRowBytes, static_cast<size_t>(kRows + 10));
+    for (size_t i = 0; i < expected.bits.size(); ++i)
+        ASSERT_EQ(static_cast<uint8_t>(rows[i]), expected.bits[i]) << "byte " << i;
+
+    const Nanos byteTime = kSecond / 160, line = kSecond / 2;
+    EXPECT_GE(heard.times[first], static_cast<Nanos>((kLeadSeconds + 15) * kSecond))
+        << "after the start signal and phasing";
+    for (size_t i = first + 1; i < heard.times.size(); ++i) {
+        const Nanos gap = heard.times[i] - heard.times[i - 1];
+        if ((i - first) % demod::kRowBytes != 0) ASSERT_EQ(gap, byteTime) << i;
+        else ASSERT_GE(gap, byteTime) << i;
+    }
+    for (size_t row = 1; row * demod::kRowBytes + first < heard.times.size(); ++row) {
+        const Nanos started = heard.times[first + row * demod::kRowBytes];
+        ASSERT_GE(started - heard.times[first + (row - 1) * demod::kRowBytes], line) << row;
+    }
+}
+
+// STATUS then tells what was measured on the broadcast so far.
+TEST_F(DemodDeviceTest, ByteThreeEndsThePictureAndCommandsWorkAgain) {
+    Listen(device, now, kNever, sizeof kAnnouncement - 1 + 10 * demod::kRowBytes);
+    Type(device, "\x03", now);
+    EXPECT_EQ(Listen(device, now, now + 5 * kSecond).text, "");
+
+    const std::string status = Answer("status\r");
+    double level = 0, carrier = 0, ppm = 0;
+    const char* fields = std::strstr(status.c_str(), "State:");
+    ASSERT_NE(fields, nullptr) << status;
+    ASSERT_EQ(std::sscanf(fields, "State: picture. Level: %lf dBFS. Carrier offset: %lf Hz. "
+                                  "Clock error: %lf ppm.",
+                          &level, &carrier, &ppm),
+              3)
+        << status;
+    EXPECT_NEAR(level, -9, 1) << "a carrier of amplitude 0.5";
+    EXPECT_NEAR(carrier, kOffsetHz, 5);
+    EXPECT_NEAR(ppm, kPpm, 2);
+    EXPECT_EQ(Answer("x\r"), "x\r\nUnknown command. Type HELP for the list.\r\n> ");
+}
+
+TEST_F(DemodDeviceTest, StartByHandStreamsRowsAtOnce) {
+    EXPECT_EQ(Answer("start\r").rfind("start\r\nPicture started by hand: press F1 now.\r\n", 0), 0u);
+    Heard rows = Listen(device, now, now + 3 * kSecond);
+    EXPECT_GE(rows.text.size(), 4u * demod::kRowBytes) << "rows of the start signal";
+}
+
+struct CommandCase {
+    const char* typed;
+    std::vector<const char*> answer;  // each somewhere in it
+};
+
+TEST_F(DemodDeviceTest, AnswersCommands) {
+    const CommandCase cases[] = {
+        {"help\r", {"STATUS", "START", "LPM n", "IOC n", "PPM x", "F1", "\r\n> "}},
+        {"status\r", {"State: listening.", "LPM: 120. IOC: 576.", "Source: chart.wav (playing)."}},
+        {"lpm 60\r", {"LPM 60 from now on."}},
+        {"status\r", {"LPM: 60."}},
+        {"lpm auto\r", {"LPM found by itself from now on."}},
+        {"lpm 90\r", {"lpm"}},
+        {"ioc 288\r", {"IOC 288 from now on."}},
+        {"ppm 12.5\r", {"PPM 12.5 from now on."}},
+        {"ppm fast\r", {"PPM takes a number or AUTO."}},
+        {"xyzzy\r", {"Unknown command."}},
+    };
+    for (const CommandCase& c : cases) {
+        const std::string answer = Answer(c.typed);
+        for (const char* part : c.answer)
+            EXPECT_NE(answer.find(part), std::string::npos) << c.typed << " -> " << answer;
+    }
+}
+
+TEST_F(DemodDeviceTest, StatusSaysWhenTheRecordingHasEnded) {
+    Listen(device, now, kNever);
+    EXPECT_NE(Answer("status\r").find("State: listening."), std::string::npos);
+    EXPECT_NE(Answer("status\r").find("Source: chart.wav (ended)."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vpc
