@@ -83,7 +83,8 @@ class Run:
         self.rss.append((at, status_kib(self.pid, "VmRSS")))
 
     def peak(self):
-        return status_kib(self.pid, "VmHWM")
+        # The kernel updates VmHWM lazily: a sample can stand above it.
+        return max([status_kib(self.pid, "VmHWM")] + [kib for _, kib in self.rss])
 
     def share(self):
         """What the program took, as a share of what the line carries in that time."""
@@ -105,8 +106,9 @@ def start_text(ws, program, baud, rate, seconds):
 
 def finish_text(run):
     with open(run.output, "rb") as handle:
-        shown = set(re.findall(rb"^(\d{7})\r?$", handle.read(), re.MULTILINE))
-    run.lost = f"{run.sent // LINE_BYTES - len(shown)} lines"
+        shown = {int(n) for n in re.findall(rb"^(\d{7})\r?$", handle.read(), re.MULTILINE)}
+    whole_lines = run.sent // LINE_BYTES
+    run.lost = f"{len(set(range(whole_lines)) - shown)} lines"
 
 
 def start_picture(ws, program, baud, rate, seconds):
