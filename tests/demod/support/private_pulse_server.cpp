@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace demod {
 namespace {
@@ -17,16 +18,13 @@ PrivatePulseServer::PrivatePulseServer() {
     if (mkdtemp(pattern) == nullptr) return;
     folder_ = pattern;
     if (Run("command -v pulseaudio paplay pactl >/dev/null") != 0) return;
-    // The server keeps its state under HOME and XDG_RUNTIME_DIR; clients find it by PULSE_SERVER.
-    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_SERVER"}) {
-        const char* value = std::getenv(name);
-        saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
-    }
-    setenv("HOME", folder_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + folder_ + "/native").c_str(), 1);
+    // The server keeps its state under HOME and XDG_RUNTIME_DIR, given to it alone; clients find
+    // it by PULSE_SERVER, this process's and the players' it starts.
+    const std::string server = "unix:" + folder_ + "/native";
+    setenv("PULSE_SERVER", server.c_str(), 1);
     const std::string socket = "socket=" + folder_ + "/native auth-anonymous=1";
-    Run("pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L "
+    Run("HOME='" + folder_ + "' XDG_RUNTIME_DIR='" + folder_ + "' "
+        "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L "
         "'module-native-protocol-unix " + socket + "' -L 'module-null-sink sink_name=fax'"
         " >/dev/null 2>&1 & echo $! >'" + folder_ + "/server'");
     for (int i = 0; i < 100 && !running_; ++i) {
@@ -38,13 +36,7 @@ PrivatePulseServer::PrivatePulseServer() {
 PrivatePulseServer::~PrivatePulseServer() {
     if (folder_.empty()) return;
     Run("cd '" + folder_ + "' && kill $(cat player server 2>/dev/null) 2>/dev/null");
-    for (const Variable& variable : saved_) {
-        if (variable.set) {
-            setenv(variable.name, variable.value.c_str(), 1);
-        } else {
-            unsetenv(variable.name);
-        }
-    }
+    unsetenv("PULSE_SERVER");
     Run("rm -rf '" + folder_ + "'");
 }
 

@@ -3,7 +3,6 @@
 // nothing of the user's own sound set-up is touched.
 #pragma once
 #include <string>
-#include <vector>
 
 namespace demod {
 
@@ -20,13 +19,7 @@ public:
     void Play(const std::string& path);
 
 private:
-    struct Variable {
-        const char* name;
-        bool set;
-        std::string value;
-    };
     std::string folder_;
-    std::vector<Variable> saved_;
     bool running_ = false;
 };
 
