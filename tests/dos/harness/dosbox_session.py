@@ -31,6 +31,7 @@ from nimbo_e2e import HarnessError, wait_until as wait_within  # noqa: E402
 
 TIME_SCALE = float(os.environ.get("NIMBO_DOS_TIME_SCALE") or 1)
 DEFAULT_TIMEOUT = 60.0
+START_ATTEMPTS = 5
 TEXT_COLUMNS, TEXT_ROWS = 80, 25
 
 
@@ -299,7 +300,8 @@ RUN.BAT
 """)
         # Under load a fresh X server may still turn DOSBox away, or DOSBox may show no window in
         # time: then both start again.
-        for attempt in range(3):
+        last = START_ATTEMPTS - 1
+        for attempt in range(START_ATTEMPTS):
             self._display = Display()
             self._launch(config)
             shown = self._window_shown()
@@ -310,15 +312,17 @@ RUN.BAT
                 self._dosbox.wait()
                 self._log.close()
                 self._display.close()
-                if attempt == 2:
+                if attempt == last:
                     raise HarnessError("DOSBox showed no window")
                 continue
             log = self._log_text()
             if "Exit to error" not in log:
                 break  # a batch file quick enough to end before its window was seen
             self._display.close()
-            if "X11 display" not in log or attempt == 2:
+            if "X11 display" not in log or attempt == last:
                 raise HarnessError(f"DOSBox did not start:\n{log}")
+            # Refused several times running on a loaded machine: a pause lets it settle.
+            time.sleep(scaled(0.5 * (attempt + 1)))
         if self._read_screen:
             self._learn_font()
 
