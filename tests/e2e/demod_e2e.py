@@ -1,0 +1,50 @@
+"""The software demodulator on a port: a recording played to the program in real time, F1 on its
+announcement, and the saved picture holds the rows the offline decode finds.
+
+Usage: demod_e2e.py PROGRAM WRITE_FAX_RECORDING
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from nimbo_e2e import Workspace  # noqa: E402
+from picture_e2e import check, read_file, save, start_reception  # noqa: E402
+from program_texts import program_text  # noqa: E402
+
+ROWS = 60
+ROW_BYTES = 80
+# After the announcement: the rest of the start signal, 20 phasing lines, the rows, the stop.
+PICTURE_SECONDS = 5 + 10 + ROWS / 2 + 5
+
+
+def main(program, writer):
+    with Workspace() as ws:
+        recording = os.path.join(ws.folder, "chart.wav")
+        decoded = os.path.join(ws.folder, "chart.rows")
+        subprocess.run([writer, str(ROWS), recording, decoded], check=True)
+        expected = read_file(decoded)
+        check(len(expected) == ROWS * ROW_BYTES, f"the offline decode has {len(expected)} bytes")
+
+        term = ws.terminal([program, "1", "9600"], env={"NIMBO_COM1": "demod:" + recording})
+        term.wait_for_text("press F1 now")
+        start_reception(term)
+        time.sleep(PICTURE_SECONDS)
+        term.send_keys("x")
+        term.wait_for_text(program_text("reception_finished"))
+
+        received = os.path.join(ws.folder, "received.fax")
+        save(term, received)
+        # The first byte lands at row 0, column 1.
+        picture = read_file(received)
+        check(picture[1:1 + len(expected)] == expected, "the saved rows differ from the offline decode")
+        term.send_keys("d")
+        term.wait_for_text(program_text("title"))
+        term.send_keys("Escape")
+        check(term.wait_exit() == 0, "the program did not end with code 0")
+    print("ok")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
