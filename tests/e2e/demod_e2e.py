@@ -28,7 +28,9 @@ def main(program, writer):
         check(len(expected) == ROWS * ROW_BYTES, f"the offline decode has {len(expected)} bytes")
 
         term = ws.terminal([program, "1", "9600"], env={"NIMBO_COM1": "demod:" + recording})
-        term.wait_for_text("press F1 now")
+        term.wait_for_text("press F1 now.")
+        # The line's end is still on its way: a byte of it after F1 would be a pixel.
+        time.sleep(1)
         start_reception(term)
         time.sleep(PICTURE_SECONDS)
         term.send_keys("x")
@@ -38,7 +40,10 @@ def main(program, writer):
         save(term, received)
         # The first byte lands at row 0, column 1.
         picture = read_file(received)
-        check(picture[1:1 + len(expected)] == expected, "the saved rows differ from the offline decode")
+        rows = picture[1:1 + len(expected)]
+        differ = [k for k in range(len(expected)) if rows[k] != expected[k]]
+        check(not differ, f"{len(differ)} saved bytes differ from the offline decode, the first at "
+                          f"{differ[0] if differ else None}")
         term.send_keys("d")
         term.wait_for_text(program_text("title"))
         term.send_keys("Escape")

@@ -48,7 +48,8 @@ constexpr int kRate = 11025;
 // A quiet band before the broadcast: time to type commands.
 constexpr double kLeadSeconds = 8;
 constexpr double kPpm = 50, kOffsetHz = 20;
-const char kAnnouncement[] = "\r\nStart signal (IOC 576): press F1 now. The picture follows the phasing.\r\n";
+const char kAnnouncement[] =
+    "\r\nStart signal (IOC 576), the picture after the phasing: press F1 now.\r\n";
 
 std::vector<float> Recording() {
     demod::Transmission form;
