@@ -96,9 +96,7 @@ bool ComOpen(uint8_t index, uint16_t base, uint8_t irq, int32_t baud, char parit
 
     bool result = true;
     if (ComTestOnOpen && !ComLoopbackTest(index)) {
-        const int16_t reason = ComError;
-        ComClose(index);
-        ComError = reason;
+        ComClose(index);  // leaves the self-test's status: closing an open entry sets none
         result = false;
     }
     PortRead(base + UartData);

@@ -70,7 +70,6 @@ bool ComLoopbackTest(uint8_t index) {
     PortWrite(base + UartLsr, 0x00);
     PortWrite(base + UartMcr, static_cast<uint8_t>(PortRead(base + UartMcr) | UartMcrLoopback));
     const uint8_t testByte = PortRead(base + UartData);
-    port.RxTail = port.RxHead;
 
     bool result = false;
     if (DataComesBack(port, testByte)) {
