@@ -26,7 +26,9 @@ public:
     bool Receive(Nanos now, uint8_t& byte) override;
     ModemInputs Inputs(Nanos now) override;
     Nanos NextEvent(Nanos now) const override;
-    int WakeDescriptor() const override { return feed_->WakeDescriptor(); }
+    // Live audio wakes it while a terminal is on line, whose next look takes it; without one it
+    // waits, and would only spin.
+    int WakeDescriptor() const override { return dtr_ ? feed_->WakeDescriptor() : -1; }
     void Woken() override { feed_->Woken(); }
 
 private:
