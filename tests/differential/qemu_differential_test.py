@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Replays the driver's and the polled access's register sequences, as the virtual PC recorded
-them, on QEMU's PC through qtest, and compares every value read from the UARTs and the 8259.
+them, on QEMU's PC through qtest, and compares every value read from the UARTs and the 8259's
+mask, and the levels of IRQ 3 and 4 after every access (irq_intercept_in).
 Machine time between accesses is replayed with clock_step. A read that differs must be one of
 the differences listed in docs/architecture.md (KNOWN below); each listed one must still show."""
 import subprocess
@@ -21,7 +22,8 @@ def scenarios(text):
         elif words[0] == "begin":
             found[-1][2] = len(found[-1][1])
         else:
-            found[-1][1].append((words[0], int(words[1], 16), int(words[2], 16), int(words[3])))
+            found[-1][1].append((words[0], int(words[1], 16), int(words[2], 16), int(words[3]),
+                                 int(words[4], 16)))
     return found
 
 
@@ -31,6 +33,8 @@ class Qemu:
             [QEMU, "-machine", "pc", "-display", "none", "-nodefaults", "-serial", "null",
              "-serial", "null", "-qtest", "stdio", "-S"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.irq_levels = 0  # as `irq_intercept_in ioapic` reports the ISA lines
+        self.ask("irq_intercept_in ioapic")
 
     def ask(self, line):
         self.process.stdin.write(line + "\n")
@@ -41,6 +45,11 @@ class Qemu:
                 raise RuntimeError("QEMU ended at: " + line)
             if answer.startswith("OK"):
                 return answer.split()
+            if answer.startswith("IRQ "):
+                _, change, line = answer.split()
+                bit = 1 << int(line)
+                self.irq_levels = self.irq_levels | bit if change == "raise" else self.irq_levels & ~bit
+                continue
             if answer.startswith("FAIL") or answer.startswith("ERR"):
                 raise RuntimeError(line + ": " + answer)
 
@@ -67,8 +76,18 @@ def loopback_changes_give_msr_deltas(port, ours, theirs):
     return offset(port) == 6 and ours & 0xF0 == theirs & 0xF0 and theirs & 0x0F == 0
 
 
+def irq_driver_ignores_out2(line, ours, theirs, mcr):
+    """hw/char/serial.c raises its IRQ whenever IIR shows an interrupt; on a PC serial board OUT2
+    enables the IRQ driver and loopback takes OUT2 off the pin, as here."""
+    return theirs and not ours and (not mcr & 0x08 or mcr & 0x10)
+
+
+IRQ_LINES = {4: 0x3F8, 3: 0x2F8}
+
+
 # Differences listed in docs/architecture.md ("The virtual PC beside QEMU's"), with their reasons.
 KNOWN = [transmitter_takes_no_time, loopback_changes_give_msr_deltas]
+KNOWN_IRQ = [irq_driver_ignores_out2]
 
 
 def known(port, ours, theirs):
@@ -77,26 +96,35 @@ def known(port, ours, theirs):
 
 def replay(accesses, begin):
     qemu = Qemu()
-    differences = []
+    differences, irq_differences = [], []
+    mcr = {base: 0 for base in IRQ_LINES.values()}
     try:
-        for position, (kind, port, value, _) in enumerate(accesses):
+        for position, (kind, port, value, _, our_levels) in enumerate(accesses):
             if kind == "out":
                 qemu.ask(f"outb 0x{port:x} 0x{value:x}")
+                if port - 4 in mcr:
+                    mcr[port - 4] = value
+            else:
+                theirs = int(qemu.ask(f"inb 0x{port:x}")[1], 16)
+                if position >= begin and port in COMPARED and theirs != value:
+                    differences.append((position, port, value, theirs))
+            if position < begin:
                 continue
-            theirs = int(qemu.ask(f"inb 0x{port:x}")[1], 16)
-            if position >= begin and port in COMPARED and theirs != value:
-                differences.append((position, port, value, theirs))
+            for line, base in IRQ_LINES.items():
+                ours, theirs = bool(our_levels >> line & 1), bool(qemu.irq_levels >> line & 1)
+                if ours != theirs:
+                    irq_differences.append((position, line, ours, theirs, mcr[base]))
     finally:
         qemu.close()
-    return differences
+    return differences, irq_differences
 
 
 def main():
     recorded = subprocess.run([RECORDER], check=True, capture_output=True, text=True).stdout
     unknown = 0
-    seen = {rule: 0 for rule in KNOWN}
+    seen = {rule: 0 for rule in KNOWN + KNOWN_IRQ}
     for name, accesses, begin in scenarios(recorded):
-        differences = replay(accesses, begin)
+        differences, irq_differences = replay(accesses, begin)
         reads = sum(1 for access in accesses[begin:] if access[0] == "in" and access[1] in COMPARED)
         print(f"{name}: {len(accesses)} accesses, {reads} reads compared, "
               f"{len(differences)} different")
@@ -107,8 +135,15 @@ def main():
                 continue
             unknown += 1
             print(f"  #{position} in {port:03X}h: virtual PC {ours:02X}h, QEMU {theirs:02X}h: not listed")
+        for position, line, ours, theirs, mcr in irq_differences:
+            rule = next((rule for rule in KNOWN_IRQ if rule(line, ours, theirs, mcr)), None)
+            if rule:
+                seen[rule] += 1
+                continue
+            unknown += 1
+            print(f"  #{position} IRQ {line}: virtual PC {int(ours)}, QEMU {int(theirs)} (MCR {mcr:02X}h): not listed")
     for rule, count in seen.items():
-        print(f"listed difference {rule.__name__}: {count} reads")
+        print(f"listed difference {rule.__name__}: {count} accesses")
     stale = [rule.__name__ for rule, count in seen.items() if count == 0]
     if stale:
         print("listed but no longer seen (take them off the list):", ", ".join(stale))

@@ -1,6 +1,7 @@
 // Runs the driver's and the polled access's register sequences on the virtual PC's 16550A and
 // prints every port access with its value and machine time, one scenario after another, for
-// replaying on another PC model: `scenario NAME`, the set-up, `begin`, then `in|out PORT VALUE NANOS` (hex, hex, decimal).
+// replaying on another PC model: `scenario NAME`, the set-up, `begin`, then
+// `in|out PORT VALUE NANOS IRQS` (hex, hex, decimal, the 8259's input levels after it in hex).
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -194,8 +195,8 @@ void Print(const char* name, const std::vector<vpc::IoAccess>& trace, size_t set
         if (i == setUp) std::printf("begin\n");
         const vpc::IoAccess& access = trace[i];
         if (access.kind != vpc::IoAccess::Port) continue;
-        std::printf("%s %03X %02X %llu\n", access.write ? "out" : "in", access.port, access.value,
-                    static_cast<unsigned long long>(access.at));
+        std::printf("%s %03X %02X %llu %02X\n", access.write ? "out" : "in", access.port,
+                    access.value, static_cast<unsigned long long>(access.at), access.irqLevels);
     }
 }
 

@@ -63,7 +63,7 @@ uint8_t Machine::PortRead(uint16_t port) {
     // The access comes first; what it finds pending is taken after it, at the instruction's end.
     Tick(false, false);
     uint8_t value = BusRead(port);
-    if (impl_->tracing) trace_.push_back(IoAccess{false, port, value, IoAccess::Port, now_});
+    if (impl_->tracing) trace_.push_back(IoAccess{false, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
     DeliverInterrupts();
     return value;
 }
@@ -72,7 +72,7 @@ void Machine::PortWrite(uint16_t port, uint8_t value) {
     SetNow(now_ + kBusCycle);
     Tick(false, false);
     BusWrite(port, value);
-    if (impl_->tracing) trace_.push_back(IoAccess{true, port, value, IoAccess::Port, now_});
+    if (impl_->tracing) trace_.push_back(IoAccess{true, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
     impl_->activitySinceCheck = true;
     DeliverInterrupts();
 }

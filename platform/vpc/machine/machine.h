@@ -28,6 +28,7 @@ struct IoAccess {
     uint8_t value;    // InterruptFlag: 1 set, 0 clear
     Kind kind = Port;
     Nanos at = 0;     // machine time of the access, for replaying it elsewhere; not compared
+    uint8_t irqLevels = 0;  // the 8259's inputs after a port access, likewise
     bool operator==(const IoAccess& other) const {
         return write == other.write && port == other.port && value == other.value &&
                kind == other.kind;

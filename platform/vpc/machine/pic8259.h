@@ -30,6 +30,7 @@ public:
     uint8_t Imr() const { return imr_; }
     uint8_t Irr() const { return irr_; }
     uint8_t Isr() const { return isr_; }
+    uint8_t Levels() const { return levels_; }  // the IRQ inputs, bit n for IRQ n
 
 private:
     // The unmasked request that has the priority now, or -1.
