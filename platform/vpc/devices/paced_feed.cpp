@@ -4,8 +4,7 @@
 
 namespace vpc {
 
-PacedFeed::PacedFeed(std::unique_ptr<demod::AudioSource> source, double speed)
-    : source_(std::move(source)), speed_(speed) {}
+PacedFeed::PacedFeed(std::unique_ptr<demod::AudioSource> source) : source_(std::move(source)) {}
 
 bool PacedFeed::Take(Nanos now, std::vector<float>* samples) {
     if (ended_) return false;
@@ -14,7 +13,7 @@ bool PacedFeed::Take(Nanos now, std::vector<float>* samples) {
         start_ = now;
     }
     lastTake_ = std::max(lastTake_, now);
-    const double played = static_cast<double>(lastTake_ - start_) / kSecond * speed_;
+    const double played = static_cast<double>(lastTake_ - start_) / kSecond;
     const uint64_t due = static_cast<uint64_t>(std::floor(played * source_->SampleRate()));
     if (due <= read_) return true;
     const size_t wanted = static_cast<size_t>(due - read_);

@@ -1,5 +1,5 @@
-// A recording played as a device hears a radio: in real time (or `speed` times as fast) on the
-// machine's clock, from the first take on.
+// A recording played as a device hears a radio: in real time on the machine's clock, from the
+// first take on.
 #pragma once
 #include <memory>
 
@@ -13,7 +13,7 @@ public:
     // How often the recording is read: a few blocks of the demodulator's a take.
     static constexpr Nanos kInterval = 50 * kMillisecond;
 
-    explicit PacedFeed(std::unique_ptr<demod::AudioSource> source, double speed = 1);
+    explicit PacedFeed(std::unique_ptr<demod::AudioSource> source);
 
     int SampleRate() const override { return source_->SampleRate(); }
     bool Take(Nanos now, std::vector<float>* samples) override;
@@ -21,7 +21,6 @@ public:
 
 private:
     std::unique_ptr<demod::AudioSource> source_;
-    double speed_;
     bool started_ = false;
     bool ended_ = false;
     Nanos start_ = 0;
