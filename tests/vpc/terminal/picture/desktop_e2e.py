@@ -140,6 +140,8 @@ def white_box(rows):
     """The bounding box (left, top, width, height) of the white pixels, and whether all inside are white."""
     ys = [y for y, row in enumerate(rows) if any(row)]
     xs = [x for x in range(len(rows[0])) if any(row[x] for row in rows)]
+    if not xs:
+        return (0, 0, 0, 0), False
     left, top, width, height = xs[0], ys[0], xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1
     solid = all(all(row[left:left + width]) for row in rows[top:top + height])
     return (left, top, width, height), solid
@@ -183,9 +185,10 @@ class Sixel(unittest.TestCase):
                 wait_until(lambda: not any(any(row) for row in desktop.pixels(window)),
                            interval=0.2, what="the picture view")
                 keys("x")
-                time.sleep(1.0)
+                # The menu takes no key typed ahead of it; a slow build needs longer to show it.
+                time.sleep(2.0)
                 keys("l")
-                time.sleep(0.5)
+                time.sleep(1.0)
                 desktop.run("xdotool", "type", white)
                 keys("Return")
 
