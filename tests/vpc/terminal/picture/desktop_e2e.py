@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "e2e", "harness"))
-from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from nimbo_e2e import HarnessError, Workspace, wait_until  # noqa: E402
 from program_texts import program_text  # noqa: E402
 
 PROGRAM = None
@@ -179,11 +179,19 @@ class Sixel(unittest.TestCase):
                 # white than the terminal's cursor).
                 wait_until(lambda: sum(map(sum, desktop.pixels(window))) > 1000, interval=0.2,
                            what="the program's screen")
-                keys("F1")
                 # The terminal is asked what it can show before the first picture: a key pressed
-                # meanwhile could meet the answer. The screen goes black once it is drawn.
-                wait_until(lambda: not any(any(row) for row in desktop.pixels(window)),
-                           interval=0.2, what="the picture view")
+                # meanwhile could meet the answer. The screen goes black once it is drawn; an F1
+                # that a just-started terminal lost is pressed again.
+                def picture_view():
+                    return not any(any(row) for row in desktop.pixels(window))
+                for attempt in range(3):
+                    keys("F1")
+                    try:
+                        wait_until(picture_view, timeout=8, interval=0.2, what="the picture view")
+                        break
+                    except HarnessError:
+                        if attempt == 2:
+                            raise
                 keys("x")
                 # The menu takes no key typed ahead of it; a slow build needs longer to show it.
                 time.sleep(2.0)
