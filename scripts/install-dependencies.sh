@@ -13,7 +13,7 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   tio picocom
   qemu-system-x86
-  libsndfile1-dev libpulse-dev libliquid-dev libsamplerate0-dev pulseaudio pulseaudio-utils fldigi
+  libsndfile1-dev libpulse-dev libliquid-dev libsamplerate0-dev pulseaudio pulseaudio-utils fldigi espeak-ng
 )
 
 missing=()

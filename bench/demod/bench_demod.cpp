@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/demod/fldigi_receiver.h"
+#include "tests/demod/support/speech.h"
 #include "demod/audio_file.h"
 #include "demod/pulse_source.h"
 #include "demod/recording_decoder.h"
@@ -78,13 +79,14 @@ void FldigiRecording() {
         100 * Errors(charts, DemoChartRows(100, 60)), charts.empty() ? 0 : charts[0].ppm);
 }
 
-void OneHour() {
+// Five broadcasts in an hour, `between` (repeated; silence when empty) in the gaps, noise over all.
+void OneHour(const char* what, const std::vector<float>& between) {
     const vpc::BilevelImage chart = DemoChartRows(0, 480);
     const std::vector<float> broadcast = ModulateWefax(chart, Transmission());
     const size_t gap = (3600 * size_t(kRate) - 5 * broadcast.size()) / 5;
     std::vector<float> audio;
     for (int i = 0; i < 5; ++i) {
-        audio.resize(audio.size() + gap);
+        for (size_t k = 0; k < gap; ++k) audio.push_back(between.empty() ? 0 : between[k % between.size()]);
         audio.insert(audio.end(), broadcast.begin(), broadcast.end());
     }
     AddNoise(&audio, kRate, 10, 11);
@@ -100,9 +102,19 @@ void OneHour() {
         }
     }
     std::printf(
-        "One hour, five charts with noise between (SNR 10 dB): %d pictures, %d false starts, "
+        "One hour, five charts with %s between (SNR 10 dB): %d pictures, %d false starts, "
         "%d cut short (goal 5, 0, 0)\n",
-        whole, spurious, cut);
+        what, whole, spurious, cut);
+}
+
+void OneHourWithSpeech(const std::string& folder) {
+    std::string error;
+    const std::vector<float> speech = Speech(folder, kRate, &error);
+    if (speech.empty()) {
+        std::printf("One hour with speech between: %s\n", error.c_str());
+        return;
+    }
+    OneHour("speech", speech);
 }
 
 void Live(const std::string& folder) {
@@ -187,7 +199,8 @@ int main() {
     demod::Speed();
     demod::StandardForm();
     demod::FldigiRecording();
-    demod::OneHour();
+    demod::OneHour("noise", {});
+    demod::OneHourWithSpeech(folder);
     std::fflush(stdout);
     demod::Live(folder);
     demod::Noise(folder);

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "demod/recording_decoder.h"
 #include "tests/demod/support/demo_chart.h"
 #include "tests/demod/support/memory_audio.h"
 #include "tests/demod/support/pixel_errors.h"
+#include "tests/demod/support/speech.h"
 #include "tests/demod/support/wefax_modulator.h"
 
 namespace demod {
@@ -146,16 +148,26 @@ TEST(Demodulator, StreamsEventsInOrderAndTellsItsStatus) {
     }
 }
 
-// Minutes of noise around two charts: two pictures, nothing started in the noise, none cut.
-TEST(Demodulator, FindsEachChartInANoisyRecordingAndNothingElse) {
+// Minutes of noise, over silence or over an announcer's speech, around two charts: two
+// pictures, nothing started in between, none cut.
+class BetweenCharts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BetweenCharts, FindsEachChartAndNothingElse) {
     const int rate = 11025;
+    std::vector<float> between(60 * rate);
+    if (GetParam()) {
+        std::string error;
+        const std::vector<float> speech = Speech(::testing::TempDir(), rate, &error);
+        if (speech.empty()) GTEST_SKIP() << error;
+        for (size_t k = 0; k < between.size(); ++k) between[k] = speech[k % speech.size()];
+    }
     const vpc::BilevelImage first = DemoChartRows(60, 60), second = DemoChartRows(300, 60);
-    std::vector<float> audio(60 * rate);
+    std::vector<float> audio = between;
     for (const vpc::BilevelImage* picture : {&first, &second}) {
         std::vector<float> chart =
             ModulateWefax(*picture, Form(120, picture == &first ? 576 : 288, 0, 0, rate));
         audio.insert(audio.end(), chart.begin(), chart.end());
-        audio.resize(audio.size() + 60 * rate);
+        audio.insert(audio.end(), between.begin(), between.end());
     }
     AddNoise(&audio, rate, 10, 7);
     const std::vector<Chart> charts = Decode(audio, rate);
@@ -169,6 +181,11 @@ TEST(Demodulator, FindsEachChartInANoisyRecordingAndNothingElse) {
         EXPECT_LE(ComparePictures(sent, charts[i].picture).share, 0.005);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Demodulator, BetweenCharts, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Speech" : "Silence";
+                         });
 
 }  // namespace
 }  // namespace demod
