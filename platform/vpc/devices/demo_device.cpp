@@ -1,6 +1,5 @@
 #include "platform/vpc/devices/demo_device.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,19 +24,13 @@ constexpr uint8_t kStopByte = 0x03;
 
 }  // namespace
 
-DemoDevice::DemoDevice() : chart_(DrawWeatherChart()) {
-    // Until the UART says otherwise, assume the receiver's usual 9600 8N1.
-    settings_.divisor = 12;
-    settings_.dataBits = 8;
-}
-
-void DemoDevice::LineChanged(const LineSettings& settings) { settings_ = settings; }
+DemoDevice::DemoDevice() : chart_(DrawWeatherChart()) {}
 
 void DemoDevice::ModemOutputsChanged(bool dtr, bool) {
     if (dtr && !dtr_) {
         // A terminal has come on line: start a fresh session.
         streaming_ = false;
-        text_.clear();
+        Hush();
         line_.Clear();
         Say(kGreeting);
     }
@@ -45,7 +38,7 @@ void DemoDevice::ModemOutputsChanged(bool dtr, bool) {
 }
 
 void DemoDevice::Transmit(uint8_t byte, Nanos now) {
-    seen_ = std::max(seen_, now);
+    See(now);
     if (streaming_) {
         if (byte == kStopByte) streaming_ = false;
         return;
@@ -54,47 +47,28 @@ void DemoDevice::Transmit(uint8_t byte, Nanos now) {
 }
 
 bool DemoDevice::Receive(Nanos now, uint8_t& byte) {
-    seen_ = std::max(seen_, now);
-    if (now < lineFree_) return false;
-    if (!text_.empty()) {
-        byte = text_.front();
-        text_.pop_front();
-        lineFree_ = now + settings_.CharacterTime();
-        if (text_.empty() && streaming_ && !streamClocked_) {
+    See(now);
+    if (SayNext(now, byte)) {
+        if (!Saying() && streaming_ && !streamClocked_) {
             streamClocked_ = true;
-            streamStart_ = lineFree_ + kChartLeadTime;
+            streamStart_ = LineFreeAt() + kChartLeadTime;
         }
         return true;
     }
-    if (!StreamDue(now)) return false;
+    if (!LineFree(now) || !StreamDue(now)) return false;
     byte = chart_.bits[streamSent_ % chart_.bits.size()];
     ++streamSent_;
-    lineFree_ = now + settings_.CharacterTime();
+    Sent(now);
     return true;
 }
 
-ModemInputs DemoDevice::Inputs(Nanos now) {
-    seen_ = std::max(seen_, now);
-    ModemInputs inputs;
-    inputs.cts = inputs.dsr = inputs.dcd = true;
-    return inputs;
-}
-
 Nanos DemoDevice::NextEvent(Nanos now) const {
-    Nanos next = kNever;
-    if (!text_.empty()) next = lineFree_;
-    else if (streaming_ && streamClocked_) next = std::max(lineFree_, StreamTime());
-    return next == kNever ? next : std::max(next, now);
-}
-
-void DemoDevice::Say(const char* text) {
-    if (text_.empty()) lineFree_ = std::max(lineFree_, seen_);
-    for (const char* c = text; *c; ++c) text_.push_back(static_cast<uint8_t>(*c));
+    return NextByte(streaming_ && streamClocked_ ? StreamTime() : kNever, now);
 }
 
 void DemoDevice::Hear(uint8_t byte) {
     bool entered = false;
-    Say(line_.Hear(byte, &entered).c_str());
+    Say(line_.Hear(byte, &entered));
     if (entered) RunCommand();
 }
 
@@ -110,8 +84,8 @@ void DemoDevice::RunCommand() {
         char status[120];
         std::snprintf(status, sizeof status,
                       "Line: %ld baud, %u%c%u. Sample rate: 1280 bits/sec, %u bytes a second.\r\n",
-                      std::lround(settings_.Baud()), settings_.dataBits, settings_.parity,
-                      settings_.stopBits, kChartBytesPerSecond);
+                      std::lround(Line().Baud()), Line().dataBits, Line().parity, Line().stopBits,
+                      kChartBytesPerSecond);
         Say(status);
     } else if (!command.empty()) {
         Say(kUnknown);

@@ -4,24 +4,21 @@
 // it hears 0x03. Its characters go out one per character time at whatever
 // speed and format the UART is programmed for.
 #pragma once
-#include <deque>
 #include <string>
 
 #include "platform/vpc/devices/command_line.h"
+#include "platform/vpc/devices/talking_device.h"
 #include "platform/vpc/devices/weather_chart.h"
-#include "platform/vpc/devices/serial_cable.h"
 
 namespace vpc {
 
-class DemoDevice : public SerialCable {
+class DemoDevice : public TalkingDevice {
 public:
     DemoDevice();
 
-    void LineChanged(const LineSettings& settings) override;
     void ModemOutputsChanged(bool dtr, bool rts) override;
     void Transmit(uint8_t byte, Nanos now) override;
     bool Receive(Nanos now, uint8_t& byte) override;
-    ModemInputs Inputs(Nanos now) override;
     Nanos NextEvent(Nanos now) const override;
 
     // The broadcast's pace: 1280 samples a second, two picture rows.
@@ -31,7 +28,6 @@ public:
     static constexpr Nanos kChartLeadTime = 5 * kSecond;
 
 private:
-    void Say(const char* text);
     void Hear(uint8_t byte);
     void RunCommand();
     void StartChart();
@@ -39,11 +35,7 @@ private:
     Nanos StreamTime() const;
 
     ChartImage chart_;
-    LineSettings settings_;
     bool dtr_ = false;
-    Nanos seen_ = 0;          // latest machine time any call brought
-    Nanos lineFree_ = 0;      // when the next character may start
-    std::deque<uint8_t> text_;
     CommandLine line_;
     bool streaming_ = false;
     bool streamClocked_ = false;  // the start time is known once the command's echo is out

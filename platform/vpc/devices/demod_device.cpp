@@ -43,13 +43,7 @@ DemodDevice::DemodDevice(std::unique_ptr<AudioFeed> feed, std::string source)
     : feed_(std::move(feed)),
       source_(std::move(source)),
       demodulator_(std::make_unique<demod::Demodulator>(feed_->SampleRate(), options_)),
-      rowByteTime_(RowByteTime(120)) {
-    // Until the UART says otherwise, assume the receiver's usual 9600 8N1.
-    settings_.divisor = 12;
-    settings_.dataBits = 8;
-}
-
-void DemodDevice::LineChanged(const LineSettings& settings) { settings_ = settings; }
+      rowByteTime_(RowByteTime(120)) {}
 
 void DemodDevice::ModemOutputsChanged(bool dtr, bool) {
     if (dtr && !dtr_) {
@@ -57,7 +51,7 @@ void DemodDevice::ModemOutputsChanged(bool dtr, bool) {
         listening_ = true;
         streaming_ = false;
         rows_.clear();
-        text_.clear();
+        Hush();
         line_.Clear();
         Say("\r\nNIMBO software weather-fax demodulator, listening to " + source_ +
             ".\r\nType HELP and press Enter for the commands.\r\n> ");
@@ -66,7 +60,7 @@ void DemodDevice::ModemOutputsChanged(bool dtr, bool) {
 }
 
 void DemodDevice::Transmit(uint8_t byte, Nanos now) {
-    seen_ = std::max(seen_, now);
+    See(now);
     if (!streaming_) {
         Hear(byte);
     } else if (byte == kStopByte) {
@@ -76,35 +70,20 @@ void DemodDevice::Transmit(uint8_t byte, Nanos now) {
 }
 
 bool DemodDevice::Receive(Nanos now, uint8_t& byte) {
-    seen_ = std::max(seen_, now);
+    See(now);
     Listen(now);
-    if (now < lineFree_) return false;
-    if (!text_.empty()) {
-        byte = text_.front();
-        text_.pop_front();
-    } else if (!rows_.empty() && now >= rowByteAt_) {
-        byte = rows_.front();
-        rows_.pop_front();
-        rowByteAt_ += rowByteTime_;
-    } else {
-        return false;
-    }
-    lineFree_ = now + settings_.CharacterTime();
+    if (SayNext(now, byte)) return true;
+    if (!LineFree(now) || rows_.empty() || now < rowByteAt_) return false;
+    byte = rows_.front();
+    rows_.pop_front();
+    rowByteAt_ += rowByteTime_;
+    Sent(now);
     return true;
 }
 
-ModemInputs DemodDevice::Inputs(Nanos now) {
-    seen_ = std::max(seen_, now);
-    ModemInputs inputs;
-    inputs.cts = inputs.dsr = inputs.dcd = true;
-    return inputs;
-}
-
 Nanos DemodDevice::NextEvent(Nanos now) const {
-    Nanos next = listening_ ? feed_->NextDue() : kNever;
-    if (!text_.empty()) next = std::min(next, lineFree_);
-    else if (!rows_.empty()) next = std::min(next, std::max(lineFree_, rowByteAt_));
-    return next == kNever ? next : std::max(next, now);
+    const Nanos next = NextByte(rows_.empty() ? kNever : rowByteAt_, now);
+    return listening_ ? std::min(next, std::max(feed_->NextDue(), now)) : next;
 }
 
 // The audio that has come in goes through the demodulator; what it completed is acted on.
@@ -145,11 +124,6 @@ void DemodDevice::Take(const demod::Event& event, Nanos now) {
             streaming_ = false;
             break;
     }
-}
-
-void DemodDevice::Say(const std::string& text) {
-    if (text_.empty()) lineFree_ = std::max(lineFree_, seen_);
-    text_.insert(text_.end(), text.begin(), text.end());
 }
 
 void DemodDevice::Hear(uint8_t byte) {

@@ -11,20 +11,18 @@
 #include "demod/demodulator.h"
 #include "platform/vpc/devices/audio_feed.h"
 #include "platform/vpc/devices/command_line.h"
-#include "platform/vpc/devices/serial_cable.h"
+#include "platform/vpc/devices/talking_device.h"
 
 namespace vpc {
 
-class DemodDevice : public SerialCable {
+class DemodDevice : public TalkingDevice {
 public:
     // `source` names the audio for the user (a file, "pulse", "-").
     DemodDevice(std::unique_ptr<AudioFeed> feed, std::string source);
 
-    void LineChanged(const LineSettings& settings) override;
     void ModemOutputsChanged(bool dtr, bool rts) override;
     void Transmit(uint8_t byte, Nanos now) override;
     bool Receive(Nanos now, uint8_t& byte) override;
-    ModemInputs Inputs(Nanos now) override;
     Nanos NextEvent(Nanos now) const override;
     // Live audio wakes it while a terminal is on line, whose next look takes it; without one it
     // waits, and would only spin.
@@ -34,7 +32,6 @@ public:
 private:
     void Listen(Nanos now);
     void Take(const demod::Event& event, Nanos now);
-    void Say(const std::string& text);
     void Hear(uint8_t byte);
     void RunCommand(const std::string& command);
     void Force(const std::string& what, const std::string& value);
@@ -48,12 +45,8 @@ private:
     std::unique_ptr<demod::Demodulator> demodulator_;
     std::vector<float> audio_;
 
-    LineSettings settings_;
     bool dtr_ = false;
     bool listening_ = false;  // since the first terminal came on line
-    Nanos seen_ = 0;          // latest machine time any call brought
-    Nanos lineFree_ = 0;      // when the next character may start
-    std::deque<uint8_t> text_;
     CommandLine line_;
 
     bool streaming_ = false;     // from the announcement to the stop

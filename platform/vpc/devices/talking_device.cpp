@@ -1,0 +1,35 @@
+#include "platform/vpc/devices/talking_device.h"
+
+namespace vpc {
+
+TalkingDevice::TalkingDevice() {
+    settings_.divisor = 12;
+    settings_.dataBits = 8;
+}
+
+ModemInputs TalkingDevice::Inputs(Nanos now) {
+    See(now);
+    ModemInputs inputs;
+    inputs.cts = inputs.dsr = inputs.dcd = true;
+    return inputs;
+}
+
+void TalkingDevice::Say(const std::string& text) {
+    if (text_.empty()) lineFree_ = std::max(lineFree_, seen_);
+    text_.insert(text_.end(), text.begin(), text.end());
+}
+
+bool TalkingDevice::SayNext(Nanos now, uint8_t& byte) {
+    if (!LineFree(now) || text_.empty()) return false;
+    byte = text_.front();
+    text_.pop_front();
+    Sent(now);
+    return true;
+}
+
+Nanos TalkingDevice::NextByte(Nanos due, Nanos now) const {
+    const Nanos next = Saying() ? lineFree_ : std::max(lineFree_, due);
+    return std::max(next, now);
+}
+
+}  // namespace vpc

@@ -1,0 +1,46 @@
+// What a device that talks to a terminal user does alike: its text goes out one character per
+// character time at whatever speed and format the UART is programmed for (the receiver's usual
+// 9600 8N1 until it is told), and its modem inputs are always on.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/vpc/devices/serial_cable.h"
+
+namespace vpc {
+
+class TalkingDevice : public SerialCable {
+public:
+    void LineChanged(const LineSettings& settings) override { settings_ = settings; }
+    ModemInputs Inputs(Nanos now) override;
+
+protected:
+    TalkingDevice();
+
+    const LineSettings& Line() const { return settings_; }
+    // Every call that brings the machine's time passes it here: text said between calls (when
+    // DTR rises) starts from the latest.
+    void See(Nanos now) { seen_ = std::max(seen_, now); }
+    void Say(const std::string& text);
+    void Hush() { text_.clear(); }
+    bool Saying() const { return !text_.empty(); }
+    // The text's next character, if there is one and the line is free at `now`.
+    bool SayNext(Nanos now, uint8_t& byte);
+    // A byte of the device's own (a picture) may go out at `now`; Sent says it went.
+    bool LineFree(Nanos now) const { return now >= lineFree_; }
+    void Sent(Nanos now) { lineFree_ = now + settings_.CharacterTime(); }
+    Nanos LineFreeAt() const { return lineFree_; }
+    // When the next byte can go out, not before `now`: the text's, else one of the device's own
+    // that is due at `due` (kNever: none).
+    Nanos NextByte(Nanos due, Nanos now) const;
+
+private:
+    LineSettings settings_;
+    Nanos seen_ = 0;      // latest machine time any call brought
+    Nanos lineFree_ = 0;  // when the next character may start
+    std::deque<uint8_t> text_;
+};
+
+}  // namespace vpc
