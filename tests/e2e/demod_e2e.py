@@ -10,7 +10,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace  # noqa: E402
-from picture_e2e import check, read_file, save, start_reception  # noqa: E402
+from picture_e2e import check, leave, read_file, save, start_reception  # noqa: E402
 from program_texts import program_text  # noqa: E402
 
 ROWS = 60
@@ -44,10 +44,7 @@ def main(program, writer):
         differ = [k for k in range(len(expected)) if rows[k] != expected[k]]
         check(not differ, f"{len(differ)} saved bytes differ from the offline decode, the first at "
                           f"{differ[0] if differ else None}")
-        term.send_keys("d")
-        term.wait_for_text(program_text("title"))
-        term.send_keys("Escape")
-        check(term.wait_exit() == 0, "the program did not end with code 0")
+        leave(term)
     print("ok")
 
 

@@ -1,5 +1,5 @@
 """What a Linux user expects of a program: --help, -h and --version answered before the PC starts,
-and `make install` putting the programs, the tools and the documentation in place.
+and `make install` putting the programs, their modules, the tools and the documentation in place.
 
 Usage: host_conventions_e2e.py options PROGRAM...
        host_conventions_e2e.py install SOURCE_DIR BUILD_DIR
@@ -76,6 +76,16 @@ class Install(unittest.TestCase):
             answer = run([os.path.join(root, "bin", "nimbo"), "--version"])
             self.assertEqual(answer.returncode, 0)
             self.assertTrue(answer.stdout.startswith("nimbo "))
+            # The modules where the installed programs look for them: the demodulator is loaded
+            # and reports on its recording, until its module is taken away.
+            demod = [os.path.join(root, "bin", "nimbo-device"), "demod:/nonexistent/chart.wav"]
+            self.assertIn("demod:/nonexistent/chart.wav: /nonexistent/chart.wav: No such file", run(demod).stderr)
+            modules = os.path.join(root, "lib", "nimbo")
+            for module in ["nimbo-demod-cable.so", "nimbo-picture-chafa.so", "nimbo-picture-window.so"]:
+                self.assertTrue(os.path.isfile(os.path.join(modules, module)), module)
+            os.remove(os.path.join(modules, "nimbo-demod-cable.so"))
+            self.assertIn(f"cannot load the demodulator: no nimbo-demod-cable.so in {root}/bin/../lib/nimbo",
+                          run(demod).stderr)
             page = run(["man", "--warnings", "-l", os.path.join(root, "share/man/man1/nimbo-polled.1")],
                        cwd=os.path.join(root, "share/man"), env={**os.environ, "MANWIDTH": "80"})
             self.assertEqual(page.stderr, "")

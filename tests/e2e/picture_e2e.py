@@ -67,6 +67,14 @@ def save(term, path):
     term.wait_for_text(program_text("menu_selection"))
 
 
+def leave(term):
+    """Done in the menu, then Escape at the terminal: the program ends with code 0."""
+    term.send_keys("d")
+    term.wait_for_text(program_text("title"))
+    term.send_keys("Escape")
+    check(term.wait_exit() == 0, "the program did not end with code 0")
+
+
 def main(program):
     with Workspace() as ws:
         device = ws.serial_device()

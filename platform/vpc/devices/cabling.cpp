@@ -6,42 +6,23 @@
 #include <cerrno>
 #include <cstring>
 
-#include "demod/audio_file.h"
-#include "demod/pulse_source.h"
-#include "platform/vpc/devices/demod_device.h"
 #include "platform/vpc/devices/demo_device.h"
-#include "platform/vpc/devices/live_feed.h"
+#include "platform/vpc/devices/demod_cable_module.h"
 #include "platform/vpc/devices/network_cable.h"
-#include "platform/vpc/devices/paced_feed.h"
-#include "platform/vpc/devices/pcm_pipe_feed.h"
 #include "platform/vpc/devices/tty_cable.h"
+#include "platform/vpc/module_loader.h"
 
 namespace vpc {
 namespace {
 
-// A PulseAudio source (`pulse`, `pulse:NAME`), raw audio on standard input (`-`) or a recording.
-std::unique_ptr<AudioFeed> MakeAudioFeed(const std::string& source) {
-    if (source == "pulse" || source.rfind("pulse:", 0) == 0)
-        return std::make_unique<LiveFeed>(
-            std::make_unique<demod::PulseSource>(source.size() > 6 ? source.substr(6) : ""));
-    if (source == "-") {
-        // A terminal there is the keyboard, not a radio.
-        if (isatty(STDIN_FILENO))
-            throw demod::AudioError("standard input is a terminal; pipe raw 16-bit audio into it");
-        return std::make_unique<PcmPipeFeed>(STDIN_FILENO);
-    }
-    return std::make_unique<PacedFeed>(std::make_unique<demod::AudioFile>(source));
-}
-
-// `demod:SOURCE`: the software demodulator listening to it.
+// `demod:SOURCE`: the software demodulator listening to it, from its module.
 std::unique_ptr<SerialCable> MakeDemodDevice(const std::string& source, std::string& reason) {
-    try {
-        return std::make_unique<DemodDevice>(MakeAudioFeed(source),
-                                             source == "-" ? "standard input" : source);
-    } catch (const demod::AudioError& error) {
-        reason = error.what();
+    auto* make = ModuleEntry<MakeDemodCableEntry>(kDemodCableModule, kDemodCableEntry, reason);
+    if (make == nullptr) {
+        reason = "cannot load the demodulator: " + reason;
         return nullptr;
     }
+    return std::unique_ptr<SerialCable>(make(source, reason));
 }
 
 }  // namespace

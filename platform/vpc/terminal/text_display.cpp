@@ -4,6 +4,7 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "platform/common/text_screen.h"
@@ -176,8 +177,20 @@ void TextDisplay::DrawViewNotice(const ScreenView& view, int cursorRow) {
 }
 
 bool TextDisplay::DrawPicture(Nanos time) {
+    if (!pictureSought_) {
+        std::string problem;
+        picture_ = MakePictureView(terminalFd_, environment_, TypeInto(CurrentKeyboard()), problem);
+        pictureSought_ = true;
+        if (!problem.empty()) {
+            SetNotice(kPictureNoticeTopic, std::string(program_invocation_short_name) + ": " + problem);
+        }
+    }
     if (!picture_) {
-        picture_ = MakePictureView(terminalFd_, environment_, TypeInto(CurrentKeyboard()));
+        // Nothing can show the picture: the text written over it still shows, with the notice
+        // that says why.
+        DrawText();
+        nextDraw_ = time + kTextInterval;
+        return true;
     }
     bool entering = shown_.mode != VideoModeGraphics;
     if (entering) {

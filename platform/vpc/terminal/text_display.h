@@ -51,7 +51,8 @@ private:
     Machine& machine_;
     int terminalFd_;
     EnvironmentLookup environment_;
-    std::unique_ptr<PictureView> picture_;
+    std::unique_ptr<PictureView> picture_;  // null where no view could be had
+    bool pictureSought_ = false;
     CursesTextCells textCells_;
     Shown shown_{0xFF, 0, 0};
     uint64_t shownNotices_ = 0;

@@ -1,19 +1,38 @@
-#include "platform/vpc/terminal/picture/chafa_picture_view.h"
+#include "platform/vpc/module_loader.h"
 #include "platform/vpc/terminal/picture/kitty_picture_view.h"
 #include "platform/vpc/terminal/picture/picture_mode.h"
+#include "platform/vpc/terminal/picture/picture_modules.h"
 #include "platform/vpc/terminal/picture/picture_view.h"
-#include "platform/vpc/terminal/picture/window_picture_view.h"
 
 namespace vpc {
+namespace {
+
+// A view's entry from its module; null, with what that costs added to `problem`, where the
+// module cannot be loaded.
+template <typename Entry>
+Entry* ViewEntry(const char* module, const char* entry, const char* view, std::string& problem) {
+    std::string reason;
+    Entry* function = ModuleEntry<Entry>(module, entry, reason);
+    if (function == nullptr) {
+        problem +=
+            (problem.empty() ? "" : "; ") + std::string("cannot load the ") + view + ": " + reason;
+    }
+    return function;
+}
+
+}  // namespace
 
 std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment,
-                                             const WindowKeys& windowKeys) {
+                                             const WindowKeys& windowKeys, std::string& problem) {
+    problem.clear();
     TerminalGraphics graphics = DetectTerminalGraphics(terminalFd, environment);
     switch (graphics.mode) {
         case PictureMode::Kitty: return std::make_unique<KittyPictureView>(terminalFd, graphics);
         case PictureMode::Window:
-            if (std::unique_ptr<WindowPictureView> window = WindowPictureView::Open(terminalFd, windowKeys)) {
-                return window;
+            if (auto* open = ViewEntry<OpenWindowViewEntry>(kWindowViewModule, kWindowViewEntry,
+                                                            "picture window", problem)) {
+                PictureView* window = open(terminalFd, windowKeys);
+                if (window != nullptr) return std::unique_ptr<PictureView>(window);
             }
             // A desktop that cannot be reached: the terminal's symbols after all.
             graphics.mode = PictureMode::Symbols;
@@ -21,7 +40,9 @@ std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLo
         case PictureMode::Sixel:
         case PictureMode::Symbols: break;
     }
-    return std::make_unique<ChafaPictureView>(terminalFd, graphics);
+    auto* make = ViewEntry<MakeChafaViewEntry>(kChafaViewModule, kChafaViewEntry, "picture symbols",
+                                               problem);
+    return std::unique_ptr<PictureView>(make != nullptr ? make(terminalFd, graphics) : nullptr);
 }
 
 }  // namespace vpc

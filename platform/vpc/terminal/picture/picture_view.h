@@ -59,9 +59,13 @@ public:
 // UTF-8, the cursor and function keys as xterm's sequences).
 using WindowKeys = std::function<void(const std::string& typed)>;
 
+// The notices' topic of a picture view that cannot be had.
+constexpr int kPictureNoticeTopic = 6;
+
 // Detects what the terminal on `terminalFd` can show (from its environment and, where safe,
-// a query) and returns the matching view.
+// a query) and returns the matching view. A view whose module cannot be loaded is said in
+// `problem` (empty when none): a window gives way to symbols, symbols to no view (null).
 std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLookup& environment,
-                                             const WindowKeys& windowKeys);
+                                             const WindowKeys& windowKeys, std::string& problem);
 
 }  // namespace vpc

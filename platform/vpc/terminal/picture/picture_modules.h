@@ -1,0 +1,20 @@
+// The views that need a large library are modules of their own, loaded when a picture first
+// needs them: chafa's symbols and sixel view (nimbo-picture-chafa) and SDL's window
+// (nimbo-picture-window). A program that never shows a picture maps neither library.
+#pragma once
+#include "platform/vpc/terminal/picture/picture_mode.h"
+#include "platform/vpc/terminal/picture/picture_view.h"
+
+namespace vpc {
+
+constexpr char kChafaViewModule[] = "nimbo-picture-chafa";
+constexpr char kChafaViewEntry[] = "NimboMakeChafaPictureView";
+// `graphics.mode` is Symbols or Sixel.
+using MakeChafaViewEntry = PictureView*(int terminalFd, const TerminalGraphics& graphics);
+
+constexpr char kWindowViewModule[] = "nimbo-picture-window";
+constexpr char kWindowViewEntry[] = "NimboOpenWindowPictureView";
+// Null where no window can be opened (no desktop that SDL reaches).
+using OpenWindowViewEntry = PictureView*(int terminalFd, const WindowKeys& keys);
+
+}  // namespace vpc

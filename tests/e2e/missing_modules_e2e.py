@@ -1,0 +1,46 @@
+"""A program without its modules (copied alone into a folder of its own) still runs and says which
+module it could not load and why: the demodulator's for a port set to demod:, the picture's at
+F1. The text over the picture still shows, and the reception is saved whole.
+
+Usage: missing_modules_e2e.py PROGRAM
+"""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from nimbo_e2e import Workspace, wait_until  # noqa: E402
+from picture_e2e import (STREAM, check, expected_picture, leave, read_file, save,  # noqa: E402
+                         start_reception, stream)
+from program_texts import program_text  # noqa: E402
+
+
+def main(program):
+    with Workspace() as ws:
+        alone = os.path.join(ws.folder, "bin")
+        os.mkdir(alone)
+        copy = shutil.copy(program, alone)
+        looked = f"in {alone}/../lib/nimbo or {alone}/lib/nimbo"
+        device = ws.serial_device()
+        env = {"NIMBO_COM1": device.port, "NIMBO_COM2": "demod:chart.wav", "NIMBO_PICTURE": "symbols"}
+        term = ws.terminal([copy, "1", "32767"], env=env)
+        term.wait_for_text(program_text("instructions"))
+        demodulator = ("NIMBO_COM2=demod:chart.wav: cannot open: cannot load the demodulator: "
+                       f"no nimbo-demod-cable.so {looked}")
+        wait_until(lambda: demodulator in term.title(), what="the demodulator's notice in the title")
+
+        start_reception(term)
+        picture = f"cannot load the picture symbols: no nimbo-picture-chafa.so {looked}"
+        wait_until(lambda: picture in term.title(), what="the picture's notice in the title")
+        stream(device, STREAM)
+        term.send_keys("x")
+        term.wait_for_text(program_text("reception_finished"))
+        received = os.path.join(ws.folder, "received.fax")
+        save(term, received)
+        check(read_file(received) == expected_picture(STREAM), "the saved picture differs")
+        leave(term)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
