@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "e2e", "harness"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 from program_texts import program_text  # noqa: E402
+from receiver_steps import enter_picture  # noqa: E402
 
 PICTURE_SIZE = 38400
 ROW = 80
@@ -72,12 +73,6 @@ def send_at_line_rate(device, stream):
         time.sleep(max(0.0, began + (start + chunk) / BYTES_PER_SECOND - time.monotonic()))
 
 
-def start_reception(term):
-    term.send_keys("F1")
-    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
-                  what="graphics mode")
-
-
 def end_and_save(term, path):
     term.send_keys("x")
     term.wait_for_text(program_text("menu_selection"))
@@ -98,7 +93,7 @@ def wrong_bytes(picture, expected):
 
 def scrolled_reception(ws, term, device):
     stream = pattern(PICTURE_SIZE + 160, 1)
-    start_reception(term)
+    enter_picture(term)
     time.sleep(0.5)
     began = time.monotonic()
     device.write(stream)

@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "dos"))
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 from dos_programs_test import expected_picture, test_stream  # noqa: E402
 from program_texts import program_text  # noqa: E402
+from receiver_steps import enter_picture  # noqa: E402
 
 SAMPLE_INTERVAL = 10.0
 LINE_BYTES = 9  # "%07d\r\n"
@@ -115,9 +116,7 @@ def start_picture(ws, program, baud, rate, seconds):
     device = ws.serial_device()
     term = ws.terminal([program, "1", str(baud)], env={"NIMBO_COM1": device.port, "NIMBO_PICTURE": "symbols"})
     term.wait_for_text(program_text("instructions"))
-    term.send_keys("F1")
-    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
-                  what="graphics mode")
+    enter_picture(term)
     time.sleep(0.5)
     run = Run(f"{os.path.basename(program)} F1", device, test_stream(int(rate * seconds)), rate)
     run.pid, run.term = pane_program(term), term

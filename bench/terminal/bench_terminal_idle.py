@@ -24,6 +24,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from side_by_side import (Table, Workspace, command, cpu_seconds, is_ours, name_of, program_text,  # noqa: E402
                           references, start, voluntary_switches)
+from receiver_steps import enter_picture  # noqa: E402
 
 TARGET_PERCENT = 0.02
 TARGET_FIRST_SCREEN_MS = 10.0
@@ -44,9 +45,7 @@ def states(program, seconds):
         time.sleep(2.0)  # start-up is not idling
         found["terminal"] = idle(pid, seconds)
         if is_ours(program):
-            term.send_keys("F1")
-            instructions = program_text("instructions")
-            term.wait_for(lambda rows: not any(instructions in row for row in rows), what="graphics mode")
+            enter_picture(term)
             time.sleep(1.0)
             found["F1"] = idle(pid, seconds)
             term.send_keys("x")

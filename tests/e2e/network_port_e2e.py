@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "har
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 from picture_e2e import expected_picture, read_file, save  # noqa: E402
 from program_texts import program_text  # noqa: E402
+from receiver_steps import enter_picture  # noqa: E402
 from ser2net_server import Ser2netServer  # noqa: E402
 
 PROGRAM = None
@@ -21,9 +22,7 @@ NBSP = "\u00a0"  # the terminal character of code page 437's byte 0xFF
 
 
 def receive_picture(term, device, bytes_per_second):
-    term.send_keys("F1")
-    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
-                  what="graphics mode")
+    enter_picture(term)
     time.sleep(0.5)
     device.write(STREAM)
     wait_until(lambda: device.unread_by_program() == 0, what="the stream to be taken")

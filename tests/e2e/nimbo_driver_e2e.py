@@ -15,6 +15,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import Workspace, run_plain, wait_until  # noqa: E402
 from program_texts import program_text  # noqa: E402
+from receiver_steps import enter_picture  # noqa: E402
 
 PROGRAM = None
 
@@ -138,8 +139,7 @@ class Ending(unittest.TestCase):
 
 def open_menu(term):
     term.wait_for_text(INSTRUCTIONS)
-    term.send_keys("F1")
-    term.wait_for(lambda rows: not any(INSTRUCTIONS in row for row in rows), what="graphics mode")
+    enter_picture(term)
     term.send_keys("x")
     term.wait_for_text(program_text("menu_selection"))
 
@@ -250,9 +250,7 @@ class Menu(unittest.TestCase):
             run = Run(ws, ["1", "9600"], plugged(1, device))
             term = run.term
             term.wait_for_text(INSTRUCTIONS)
-            term.send_keys("F1")
-            term.wait_for(lambda rows: not any(INSTRUCTIONS in row for row in rows),
-                          what="graphics mode")
+            enter_picture(term)
             time.sleep(0.3)
             term.send_keys("x")
             term.wait_for_text(program_text("menu_selection"))

@@ -9,6 +9,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 from nimbo_e2e import HarnessError, Workspace, wait_until  # noqa: E402
 from program_texts import program_text  # noqa: E402
+from receiver_steps import enter_picture, load_picture  # noqa: E402
 
 PICTURE_SIZE = 38400
 # 20 rows of a pattern in which every byte differs from its neighbours and none is black.
@@ -34,9 +35,7 @@ def check(condition, message):
 
 
 def start_reception(term):
-    term.send_keys("F1")
-    term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
-                  what="graphics mode")
+    enter_picture(term)
     time.sleep(0.5)
 
 
@@ -100,15 +99,7 @@ def main(program):
         loaded = os.path.join(ws.folder, "other.fax")
         with open(loaded, "wb") as handle:
             handle.write(other)
-        term.send_keys("l")
-        term.wait_for_text(program_text("load_prompt"))
-        term.type_text(loaded)
-        term.send_keys("Enter")
-        term.wait_for(lambda rows: not any(program_text("load_prompt") in row for row in rows),
-                      what="the picture")
-        time.sleep(0.3)
-        term.send_keys("Space")
-        term.wait_for_text(program_text("menu_selection"))
+        load_picture(term, loaded)
         resaved = os.path.join(ws.folder, "resaved.fax")
         save(term, resaved)
         check(read_file(resaved) == other, "the loaded picture was not the current one")

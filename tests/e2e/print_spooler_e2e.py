@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "har
 from cups_server import CupsPdfQueue  # noqa: E402
 from nimbo_e2e import Workspace, wait_until  # noqa: E402
 from program_texts import program_text  # noqa: E402
+from receiver_steps import enter_picture, load_picture  # noqa: E402
 
 NIMBO = WRITE_DEMO_CHART = None
 WIDTH, HEIGHT = 640, 480
@@ -87,21 +88,11 @@ class Printing(unittest.TestCase):
         return term
 
     def load_and_print(self, term, picture):
-        term.send_keys("F1")
-        term.wait_for(lambda rows: not any(program_text("instructions") in row for row in rows),
-                      what="graphics mode")
+        enter_picture(term)
         time.sleep(0.3)
         term.send_keys("x")
         term.wait_for_text(program_text("menu_selection"))
-        term.send_keys("l")
-        term.wait_for_text(program_text("load_prompt"))
-        term.type_text(picture)
-        term.send_keys("Enter")
-        term.wait_for(lambda rows: not any(program_text("load_prompt") in row for row in rows),
-                      what="the picture")
-        time.sleep(0.3)
-        term.send_keys("Space")
-        term.wait_for_text(program_text("menu_selection"))
+        load_picture(term, picture)
         term.send_keys("p")
         term.wait_for_text(program_text("print_prompt"))
         term.send_keys("Space")

@@ -19,6 +19,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "e2e", "harness"))
 from nimbo_e2e import HarnessError, Workspace, wait_until  # noqa: E402
 from program_texts import program_text  # noqa: E402
+from receiver_steps import enter_picture  # noqa: E402
 
 PROGRAM = None
 TITLE = "NIMBO picture"
@@ -95,12 +96,9 @@ class Window(unittest.TestCase):
                     device = ws.serial_device()
                     env = {"NIMBO_COM1": device.port, "DISPLAY": desktop.display, **settings}
                     term = ws.terminal([PROGRAM, "1", "32767"], env=env)
-                    instructions = program_text("instructions")
-                    term.wait_for_text(instructions)
+                    term.wait_for_text(program_text("instructions"))
                     self.assertIsNone(desktop.window())
-                    term.send_keys("F1")
-                    term.wait_for(lambda rows: not any(instructions in row for row in rows),
-                                  what="graphics mode")
+                    enter_picture(term)
                     if not windowed:
                         time.sleep(1.0)
                         self.assertIsNone(desktop.window())
