@@ -68,7 +68,8 @@ class Install(unittest.TestCase):
                 path = os.path.join(root, "bin", program)
                 self.assertTrue(os.access(path, os.X_OK), path)
             for document in ["share/man/man1/nimbo.1", "share/man/man1/nimbo-polled.1",
-                             "share/doc/nimbo/nimbo.doc", "share/doc/nimbo/README.md"]:
+                             "share/doc/nimbo/nimbo.doc", "share/doc/nimbo/README.md",
+                             "share/doc/nimbo/dos.md", "share/doc/nimbo/demodulator.md"]:
                 self.assertTrue(os.path.isfile(os.path.join(root, document)), document)
             # Nothing outside DESTDIR's prefix.
             self.assertEqual(os.listdir(destination), ["opt"])
@@ -98,6 +99,11 @@ class Install(unittest.TestCase):
             with open(os.path.join(dos, "NIMBO.DOC"), "rb") as manual, \
                     open(os.path.join(SOURCE_DIR, "docs", "nimbo.doc"), "rb") as source:
                 self.assertEqual(manual.read(), source.read().replace(b"\n", b"\r\n"))
+            # The DOSBox configuration beside them, mounting them where they were installed.
+            with open(os.path.join(root, "share", "nimbo", "dosbox-nimbo.conf")) as installed, \
+                    open(os.path.join(SOURCE_DIR, "docs", "dosbox-nimbo.conf")) as source:
+                self.assertEqual(installed.read(), source.read().replace(
+                    "\nmount c build/dos\n", '\nmount c "/opt/nimbo/share/nimbo/dos"\n'))
         finally:
             shutil.rmtree(destination)
 
