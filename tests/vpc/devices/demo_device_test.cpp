@@ -1,41 +1,18 @@
-// The demo device as the UART sees it: characters taken through Receive at the times its
-// NextEvent names, bytes typed to it through Transmit.
+// The demo device as the UART sees it: every time its NextEvent names brings a byte.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/vpc/devices/demo_device.h"
+#include "tests/vpc/devices/device_talk.h"
 #include "tests/vpc/devices/line_settings.h"
 
 namespace vpc {
 namespace {
 
-struct Heard {
-    std::string text;
-    std::vector<Nanos> times;
-};
-
-// Takes everything the device puts on the line from `now` until `until` or `limit` bytes.
 Heard Listen(DemoDevice& device, Nanos& now, Nanos until, size_t limit = 100000) {
-    Heard heard;
-    while (heard.text.size() < limit) {
-        Nanos next = device.NextEvent(now);
-        if (next == kNever || next > until) break;
-        now = next;
-        uint8_t byte;
-        if (!device.Receive(now, byte)) {
-            ADD_FAILURE() << "NextEvent promised a byte at " << now;
-            break;
-        }
-        heard.text.push_back(static_cast<char>(byte));
-        heard.times.push_back(now);
-    }
-    return heard;
-}
-
-void Type(DemoDevice& device, const std::string& text, Nanos now) {
-    for (char c : text) device.Transmit(static_cast<uint8_t>(c), now);
+    return ListenTo(device, now, until, limit, Events::Bytes);
 }
 
 class DemoDeviceTest : public ::testing::Test {

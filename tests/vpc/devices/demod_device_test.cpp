@@ -10,6 +10,7 @@
 #include "demod/recording_decoder.h"
 #include "platform/vpc/devices/demod_device.h"
 #include "platform/vpc/devices/paced_feed.h"
+#include "tests/vpc/devices/device_talk.h"
 #include "tests/demod/support/demo_chart.h"
 #include "tests/demod/support/memory_audio.h"
 #include "tests/demod/support/wefax_modulator.h"
@@ -18,29 +19,8 @@
 namespace vpc {
 namespace {
 
-struct Heard {
-    std::string text;
-    std::vector<Nanos> times;
-};
-
-// Everything the device puts on the line from `now` until `until` or `limit` bytes; the times
-// it names without a byte are its audio's.
 Heard Listen(DemodDevice& device, Nanos& now, Nanos until, size_t limit = 1000000) {
-    Heard heard;
-    while (heard.text.size() < limit) {
-        Nanos next = device.NextEvent(now);
-        if (next == kNever || next > until) break;
-        now = next;
-        uint8_t byte;
-        if (!device.Receive(now, byte)) continue;
-        heard.text.push_back(static_cast<char>(byte));
-        heard.times.push_back(now);
-    }
-    return heard;
-}
-
-void Type(DemodDevice& device, const std::string& text, Nanos now) {
-    for (char c : text) device.Transmit(static_cast<uint8_t>(c), now);
+    return ListenTo(device, now, until, limit, Events::BytesAndAudio);
 }
 
 constexpr int kRows = 40;
