@@ -6,7 +6,6 @@
 #include <sys/ioctl.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,15 +102,8 @@ TEST(NetworkCable, BytesWithFFCrossBothWaysUnchanged) {
         EXPECT_EQ(arrived, out);
 
         // Every byte value, many times over: more than the socket's and the tty's buffers hold.
-        std::string sent;
-        for (int i = 0; i < 60000; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
-        sent += std::string(2000, '\xff');
-        std::thread writer([&] { far.Write(sent); });
         Nanos now = 0;
-        std::string got = ReceiveAll(*cable, sent.size(), now);
-        writer.join();
-        EXPECT_EQ(got.size(), sent.size());
-        EXPECT_TRUE(got == sent);
+        ExpectArrivesWhole(*cable, far, EveryByteValue(60000) + std::string(2000, '\xff'), now);
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -84,14 +83,8 @@ TEST(TtyCable, BytesCrossBothWaysWithoutLoss) {
 
     // Far more than the cable's queue and the kernel's buffer together: the sender is held
     // back, not dropped.
-    std::string sent;
-    for (int i = 0; i < 100000; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
-    std::thread writer([&] { far.Write(sent); });
     Nanos now = 0;
-    std::string got = ReceiveAll(*cable, sent.size(), now);
-    writer.join();
-    EXPECT_EQ(got.size(), sent.size());
-    EXPECT_TRUE(got == sent);
+    ExpectArrivesWhole(*cable, far, EveryByteValue(100000), now);
     uint8_t byte;
     EXPECT_FALSE(cable->Receive(now + kSecond, byte));
 }
