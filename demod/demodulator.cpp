@@ -14,6 +14,7 @@ constexpr int kSignalNeeded = 8;
 constexpr int kSignalWindow = 10;
 constexpr int kRestartNeeded = 19;
 constexpr int kRestartWindow = 20;
+constexpr int kLongestWindow = std::max(kSignalWindow, kRestartWindow);
 // The start signal is over after this many blocks without it.
 constexpr int kSignalGone = 3;
 // While searching, the track keeps enough for the phasing to look back to the start's end.
@@ -209,12 +210,22 @@ void Demodulator::EmitRows(std::vector<Event>* events) {
 
 void Demodulator::EndPicture(int64_t stopStart, std::vector<Event>* events) {
     Event event{Event::Kind::kStop};
-    // A row that began more than half a line before the signal was mostly picture.
-    event.rowsInStop = int(std::count_if(rowStarts_.begin(), rowStarts_.end(), [&](double start) {
-        return start + line_ / 2 >= stopStart;
-    }));
+    event.rowsInStop = RowsFrom(double(stopStart));
     events->push_back(event);
     state_ = State::kSearching;
+}
+
+// A row that began more than half a line before the signal was mostly picture.
+int Demodulator::RowsFrom(double signalStart) const {
+    return int(std::count_if(rowStarts_.begin(), rowStarts_.end(),
+                             [&](double start) { return start + line_ / 2 >= signalStart; }));
+}
+
+// A signal recognised later begins inside the window it is recognised in, which reaches back
+// from then, so from now at most this far.
+int Demodulator::RowsUnsettled() const {
+    if (state_ != State::kPicture) return 0;
+    return RowsFrom(double(track_.End() - kLongestWindow * kToneBlockFrequency));
 }
 
 }  // namespace demod

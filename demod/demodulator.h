@@ -59,6 +59,9 @@ public:
     double ClockErrorPpm() const;
     int Lpm() const { return lpm_; }
     int Ioc() const { return ioc_; }
+    // How many of the rows emitted last a stop or start signal not yet recognised could still
+    // claim as its own (kStop's rowsInStop): what a device that streams rows holds back.
+    int RowsUnsettled() const;
 
 private:
     void MeasureLevel(const float* audio, size_t count);
@@ -72,6 +75,7 @@ private:
     void BeginPicture(double lineStart, double line, bool aligned, std::vector<Event>* events);
     void EmitRows(std::vector<Event>* events);
     void EndPicture(int64_t stopStart, std::vector<Event>* events);
+    int RowsFrom(double signalStart) const;
 
     const Options options_;
     const int sampleRate_;

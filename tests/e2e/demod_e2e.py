@@ -38,9 +38,10 @@ def main(program, writer):
 
         received = os.path.join(ws.folder, "received.fax")
         save(term, received)
-        # The first byte lands at row 0, column 1.
+        # The first byte lands at row 0, column 1; nothing lands after the chart's rows.
         picture = read_file(received)
-        rows = picture[1:1 + len(expected)]
+        rows = picture[1:]
+        expected += bytes(len(rows) - len(expected))
         differ = [k for k in range(len(expected)) if rows[k] != expected[k]]
         check(not differ, f"{len(differ)} saved bytes differ from the offline decode, the first at "
                           f"{differ[0] if differ else None}")

@@ -50,6 +50,7 @@ void DemodDevice::ModemOutputsChanged(bool dtr, bool) {
         // A terminal has come on line: a fresh session; the radio plays on.
         listening_ = true;
         streaming_ = false;
+        held_.clear();
         rows_.clear();
         Hush();
         line_.Clear();
@@ -65,6 +66,7 @@ void DemodDevice::Transmit(uint8_t byte, Nanos now) {
         Hear(byte);
     } else if (byte == kStopByte) {
         streaming_ = false;
+        held_.clear();
         rows_.clear();
     }
 }
@@ -95,9 +97,14 @@ void DemodDevice::Listen(Nanos now) {
     } catch (const demod::AudioError& error) {
         sourceState_ = error.what();
     }
-    if (audio_.empty()) return;
-    for (const demod::Event& event : demodulator_->Push(audio_.data(), audio_.size()))
-        Take(event, now);
+    if (!audio_.empty()) {
+        for (const demod::Event& event : demodulator_->Push(audio_.data(), audio_.size()))
+            Take(event, now);
+    }
+    // Audio that has ended brings no signal any more: what is held is the picture's end.
+    const size_t unsettled =
+        sourceState_ == "playing" ? static_cast<size_t>(demodulator_->RowsUnsettled()) : 0;
+    if (held_.size() > unsettled) Release(held_.size() - unsettled, now);
 }
 
 void DemodDevice::Take(const demod::Event& event, Nanos now) {
@@ -115,12 +122,11 @@ void DemodDevice::Take(const demod::Event& event, Nanos now) {
             rowByteTime_ = RowByteTime(event.lpm);
             break;
         case demod::Event::Kind::kRow:
-            if (!streaming_) break;
-            // A row begins at its line start: at once when the last one is out, else after it.
-            if (rows_.empty()) rowByteAt_ = std::max(rowByteAt_, now);
-            rows_.insert(rows_.end(), event.row.begin(), event.row.end());
+            if (streaming_) held_.push_back(event.row);
             break;
         case demod::Event::Kind::kStop:
+            held_.resize(held_.size() - std::min<size_t>(held_.size(), event.rowsInStop));
+            Release(held_.size(), now);
             streaming_ = false;
             break;
     }
@@ -189,7 +195,17 @@ void DemodDevice::StartStream(const std::string& announcement) {
     line_.Clear();
     Say(announcement);
     streaming_ = true;
+    held_.clear();
     rows_.clear();
+}
+
+// A row begins at its line start: at once when the last one is out, else after it.
+void DemodDevice::Release(size_t rows, Nanos now) {
+    if (rows_.empty()) rowByteAt_ = std::max(rowByteAt_, now);
+    for (; rows > 0; --rows) {
+        rows_.insert(rows_.end(), held_.front().begin(), held_.front().end());
+        held_.pop_front();
+    }
 }
 
 }  // namespace vpc

@@ -1,7 +1,8 @@
 // A smart weather-fax demodulator in software: it listens to a radio's audio (a recording, a
 // sound card, a pipe), greets when DTR rises and answers typed commands; when a start signal
 // comes in it announces it and streams the picture's rows, each from its line start at the
-// line's pace, until the stop signal or byte 3 from the receiver.
+// line's pace, until the stop signal or byte 3 from the receiver. A row goes out once no signal
+// heard later can claim it, so that the stop signal's rows never reach the picture.
 #pragma once
 #include <deque>
 #include <memory>
@@ -37,6 +38,7 @@ private:
     void Force(const std::string& what, const std::string& value);
     std::string Status() const;
     void StartStream(const std::string& announcement);
+    void Release(size_t rows, Nanos now);
 
     std::unique_ptr<AudioFeed> feed_;
     const std::string source_;
@@ -49,10 +51,11 @@ private:
     bool listening_ = false;  // since the first terminal came on line
     CommandLine line_;
 
-    bool streaming_ = false;     // from the announcement to the stop
-    std::deque<uint8_t> rows_;   // picture bytes not yet sent
-    Nanos rowByteAt_ = 0;        // when the next of them is due
-    Nanos rowByteTime_ = 0;      // a line's time over its 80 bytes
+    bool streaming_ = false;       // from the announcement to the stop
+    std::deque<demod::Row> held_;  // rows a signal not yet recognised could still claim
+    std::deque<uint8_t> rows_;     // picture bytes not yet sent
+    Nanos rowByteAt_ = 0;          // when the next of them is due
+    Nanos rowByteTime_ = 0;        // a line's time over its 80 bytes
 };
 
 }  // namespace vpc

@@ -2,6 +2,7 @@
 // transmitter made is played to it at its pace; what it streams is what the offline decode finds.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,23 @@ constexpr double kPpm = 50, kOffsetHz = 20;
 const char kAnnouncement[] =
     "\r\nStart signal (IOC 576), the picture after the phasing: press F1 now.\r\n";
 
+// The picture the offline decode finds in `audio`, one chart.
+vpc::BilevelImage OfflineDecode(const std::vector<float>& audio) {
+    demod::MemoryAudio source(audio, kRate);
+    std::vector<demod::Chart> charts = demod::DecodeRecording(source, demod::Options());
+    EXPECT_EQ(charts.size(), 1u);
+    return charts.at(0).picture;
+}
+
+std::unique_ptr<DemodDevice> OnLine(const std::vector<float>& audio) {
+    auto device = std::make_unique<DemodDevice>(
+        std::make_unique<PacedFeed>(std::make_unique<demod::MemoryAudio>(audio, kRate)),
+        "chart.wav");
+    device->LineChanged(Line(12, 8, 'N', 1));
+    device->ModemOutputsChanged(true, true);
+    return device;
+}
+
 std::vector<float> Recording() {
     demod::Transmission form;
     form.phasingLines = 20;
@@ -45,27 +63,17 @@ std::vector<float> Recording() {
 
 class DemodDeviceTest : public ::testing::Test {
 protected:
-    DemodDeviceTest()
-        : audio(Recording()),
-          device(std::make_unique<PacedFeed>(std::make_unique<demod::MemoryAudio>(audio, kRate)),
-                 "chart.wav") {
-        device.LineChanged(Line(12, 8, 'N', 1));
-        device.ModemOutputsChanged(true, true);
+    DemodDeviceTest() : audio(Recording()), plugged(OnLine(audio)), device(*plugged) {
         greeting = Listen(device, now, now + kSecond).text;
     }
     std::string Answer(const std::string& typed) {
         Type(device, typed, now);
         return Listen(device, now, now + kSecond).text;
     }
-    vpc::BilevelImage OfflineDecode() const {
-        demod::MemoryAudio source(audio, kRate);
-        std::vector<demod::Chart> charts = demod::DecodeRecording(source, demod::Options());
-        EXPECT_EQ(charts.size(), 1u);
-        return charts.at(0).picture;
-    }
 
     const std::vector<float> audio;
-    DemodDevice device;
+    std::unique_ptr<DemodDevice> plugged;
+    DemodDevice& device;
     Nanos now = 0;
     std::string greeting;
 };
@@ -76,7 +84,7 @@ TEST_F(DemodDeviceTest, GreetsNamingItsSource) {
 }
 
 TEST_F(DemodDeviceTest, AnnouncesTheStartThenStreamsTheDecodedRowsAtTheLinePace) {
-    const vpc::BilevelImage expected = OfflineDecode();
+    const vpc::BilevelImage expected = OfflineDecode(audio);
     ASSERT_EQ(expected.height, kRows);
     Heard heard = Listen(device, now, kNever);
     ASSERT_EQ(heard.text.rfind(kAnnouncement, 0), 0u) << heard.text.substr(0, 100);
@@ -86,10 +94,8 @@ TEST_F(DemodDeviceTest, AnnouncesTheStartThenStreamsTheDecodedRowsAtTheLinePace)
 
     const size_t first = sizeof kAnnouncement - 1;
     const std::string rows = heard.text.substr(first);
-    ASSERT_EQ(rows.size() % demod::kRowBytes, 0u);
-    // The stop signal ends it within its own length (ten lines), phasing and start left out.
-    EXPECT_GE(rows.size() / demod::kRowBytes, static_cast<size_t>(kRows));
-    EXPECT_LE(rows.size() / demod::kRowBytes, static_cast<size_t>(kRows + 10));
+    // Start, phasing and the stop signal's rows left out.
+    ASSERT_EQ(rows.size(), expected.bits.size());
     for (size_t i = 0; i < expected.bits.size(); ++i)
         ASSERT_EQ(static_cast<uint8_t>(rows[i]), expected.bits[i]) << "byte " << i;
 
@@ -105,6 +111,22 @@ TEST_F(DemodDeviceTest, AnnouncesTheStartThenStreamsTheDecodedRowsAtTheLinePace)
         const Nanos started = heard.times[first + row * demod::kRowBytes];
         ASSERT_GE(started - heard.times[first + (row - 1) * demod::kRowBytes], line) << row;
     }
+}
+
+TEST_F(DemodDeviceTest, RecordingEndingInThePictureStreamsEveryRowItHolds) {
+    // Cut after half the rows: no stop signal comes to settle the last ones.
+    const double cut = kLeadSeconds + 5 + 10 + kRows / 4.0;
+    const std::vector<float> shorter(audio.begin(),
+                                     audio.begin() + static_cast<size_t>(cut * kRate));
+    const vpc::BilevelImage expected = OfflineDecode(shorter);
+    ASSERT_GE(expected.height, kRows / 2 - 1);
+    std::unique_ptr<DemodDevice> cutShort = OnLine(shorter);
+    Nanos at = 0;
+    const std::string heard = Listen(*cutShort, at, kNever).text;
+    const size_t first = heard.find(kAnnouncement);
+    ASSERT_NE(first, std::string::npos) << heard.substr(0, 300);
+    const std::string rows = heard.substr(first + sizeof kAnnouncement - 1);
+    EXPECT_EQ(std::vector<uint8_t>(rows.begin(), rows.end()), expected.bits);
 }
 
 // STATUS then tells what was measured on the broadcast so far.
@@ -130,7 +152,8 @@ TEST_F(DemodDeviceTest, ByteThreeEndsThePictureAndCommandsWorkAgain) {
 
 TEST_F(DemodDeviceTest, StartByHandStreamsRowsAtOnce) {
     EXPECT_EQ(Answer("start\r").rfind("start\r\nPicture started by hand: press F1 now.\r\n", 0), 0u);
-    Heard rows = Listen(device, now, now + 3 * kSecond);
+    // Held until no stop signal can claim them any more: two seconds and half a line.
+    Heard rows = Listen(device, now, now + 5 * kSecond);
     EXPECT_GE(rows.text.size(), 4u * demod::kRowBytes) << "rows of the start signal";
 }
 
