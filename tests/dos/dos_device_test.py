@@ -4,47 +4,24 @@ modem of docs/dosbox-nimbo.conf. The program gets the demo device's greeting and
 Usage: dos_device_test.py PROGRAM_DIR PROBE_DIR NIMBO_DEVICE CONFIG [unittest arguments]
 """
 import os
-import re
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
-from dosbox_session import DosSession, wait_until  # noqa: E402
+from dosbox_session import DosSession  # noqa: E402
 from dos_programs_test import programs  # noqa: E402
+from served_device import ServedDevice  # noqa: E402
 import dos_programs_test  # noqa: E402
 
 NIMBO_DEVICE = CONFIG = None
 
 
-def serial_line(port):
-    """The config's serial1= value, on the port the device took."""
-    with open(CONFIG) as f:
-        line = next(l for l in f if l.startswith("serial1="))
-    return re.sub(r"port:\d+", f"port:{port}", line.strip()[len("serial1="):])
-
-
-class DemoDevice:
-    def __init__(self):
-        self.process = subprocess.Popen([NIMBO_DEVICE, "--listen", "0"], stdout=subprocess.PIPE, text=True)
-        announced = self.process.stdout.readline()
-        found = re.search(r"listening on 127\.0\.0\.1:(\d+)", announced)
-        if not found:
-            raise AssertionError(f"nimbo-device said {announced!r}")
-        self.port = int(found.group(1))
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=5)
-        self.process.stdout.close()
-
-
 class DeviceSetup(unittest.TestCase):
     def check_program(self, program):
-        device = DemoDevice()
+        device = ServedDevice(NIMBO_DEVICE)
         self.addCleanup(device.close)
         with DosSession(programs(program, "GLYPHS.COM"), read_screen=True,
-                        serial_line=serial_line(device.port)) as dos:
+                        serial_line=device.serial_line(CONFIG)) as dos:
             dos.run(f"{program} 1 9600", code="RUN")
             dos.start()
             dos.wait_for_text("NIMBO demo weather-fax demodulator, ready.")
@@ -55,7 +32,7 @@ class DeviceSetup(unittest.TestCase):
             dos.keys("Escape")
             dos.wait_exit()
             self.assertEqual(dos.exit_code("RUN"), 0)
-        self.assertIsNone(device.process.poll(), "nimbo-device ended with the session")
+        self.assertTrue(device.running(), "nimbo-device ended with the session")
 
     def test_nimbo_gets_the_greeting(self):
         self.check_program("NIMBO.COM")

@@ -72,6 +72,35 @@ def screen_picture(image):
     return bytes(packed)
 
 
+def differing_rows(picture, expected):
+    return [r for r in range(len(expected) // 80) if picture[r * 80:(r + 1) * 80] != expected[r * 80:(r + 1) * 80]]
+
+
+def wait_for_picture(dos, expected, what):
+    """Until the screen shows `expected` (38400 packed bytes); else says which rows differ."""
+    shown = [None]
+
+    def painted():
+        shown[0] = screen_picture(dos.capture())
+        return shown[0] == expected
+    try:
+        wait_until(painted, interval=0.2, what=what)
+    except AssertionError:
+        rows = differing_rows(shown[0] or bytes(PICTURE_BYTES), expected)
+        raise AssertionError(f"rows {rows} of the screen differ from {what}") from None
+
+
+def save_picture(dos, name):
+    """From the image menu: Save under `name`, back to the menu."""
+    dos.keys("s")
+    dos.wait_for_text(program_text("save_prompt"))
+    dos.type_text(name)
+    dos.keys("Return")
+    dos.wait_for_text(program_text("press_any_key"))
+    dos.keys("space")
+    dos.wait_for_text(program_text("menu_selection"))
+
+
 def test_stream(count):
     return bytes((k * 37 + 11 + k // 256) & 0xFF for k in range(count))
 
@@ -324,27 +353,12 @@ class ReceptionBase:
             dos.keys("F1")
             wait_until(lambda: screen_picture(dos.capture()) == bytes(PICTURE_BYTES), what="a black 640x480 screen")
             dos.device.send(stream)
-            shown = [None]
-
-            def painted():
-                shown[0] = screen_picture(dos.capture())
-                return shown[0] == expected
-            try:
-                wait_until(painted, interval=0.2, what="the stream painted on the screen")
-            except AssertionError:
-                differ = sum(a != b for a, b in zip(shown[0] or b"", expected))
-                raise AssertionError(f"{differ} bytes of the screen differ from the expected picture") from None
+            wait_for_picture(dos, expected, "the stream's picture")
             dos.keys("space")
             dos.device.expect(b"\x03")
             rows = dos.wait_for_text(program_text("menu_selection"))
             self.assertEqual(rows[0], program_text("reception_finished"))
-            dos.keys("s")
-            dos.wait_for_text(program_text("save_prompt"))
-            dos.type_text("PIC.FAX")
-            dos.keys("Return")
-            dos.wait_for_text(program_text("press_any_key"))
-            dos.keys("space")
-            dos.wait_for_text(program_text("menu_selection"))
+            save_picture(dos, "PIC.FAX")
             # A failed load is reported over the picture, in graphics mode, by the BIOS.
             dos.keys("l")
             dos.wait_for_text(program_text("load_prompt"))

@@ -1,0 +1,85 @@
+"""The software demodulator through a TCP port into NIMBO.COM in DOSBox: nimbo-device --listen
+plays a short recording in real time, F1 on its announcement, and the picture saved in DOS holds
+the rows that the offline decode of the same recording finds, and nothing else.
+
+Usage: dos_demod_test.py PROGRAM_DIR PROBE_DIR NIMBO_DEVICE CONFIG WRITE_FAX_RECORDING NIMBO_CONVERT
+       [unittest arguments]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+from dosbox_session import DosSession  # noqa: E402
+from dos_programs_test import (differing_rows, expected_picture, programs, save_picture,  # noqa: E402
+                               wait_for_picture)
+from program_texts import program_text  # noqa: E402
+from served_device import ServedDevice  # noqa: E402
+import dos_programs_test  # noqa: E402
+
+NIMBO_DEVICE = CONFIG = WRITE_FAX_RECORDING = NIMBO_CONVERT = None
+ROWS = 16
+# The recording's stop signal: whatever the device would send after the chart's rows has come
+# by its end.
+STOP_SECONDS = 5
+
+
+def read_picture(path, folder):
+    """A picture file as nimbo-convert reads it, back to its packed bytes (a 1 bit white) from
+    the binary PBM it writes (a 1 bit black)."""
+    pbm = os.path.join(folder, "saved.pbm")
+    subprocess.run([NIMBO_CONVERT, path, pbm], check=True)
+    with open(pbm, "rb") as f:
+        data = f.read()
+    magic, width, height, pixels = data.split(maxsplit=3)
+    if (magic, width, height) != (b"P4", b"640", b"480"):
+        raise AssertionError(f"nimbo-convert wrote a {data[:16]!r} image")
+    return bytes(b ^ 0xFF for b in pixels)
+
+
+class DemodDevice(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="nimbo-dos-demod-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        recording = os.path.join(self.folder, "chart.wav")
+        decoded = os.path.join(self.folder, "chart.rows")
+        subprocess.run([WRITE_FAX_RECORDING, str(ROWS), recording, decoded], check=True)
+        with open(decoded, "rb") as f:
+            self.rows = f.read()
+        self.assertEqual(len(self.rows), ROWS * 80)
+        self.device = ServedDevice(NIMBO_DEVICE, "demod:" + recording)
+        self.addCleanup(self.device.close)
+
+    def test_saved_picture_holds_the_offline_decode(self):
+        expected = expected_picture(self.rows, True)
+        with DosSession(programs("NIMBO.COM", "GLYPHS.COM"), read_screen=True,
+                        serial_line=self.device.serial_line(CONFIG)) as dos:
+            dos.run("NIMBO.COM 1 9600", code="RUN")
+            dos.start()
+            dos.wait_for_text("Type HELP and press Enter for the commands.")
+            # The screen stands still before it is read: the line's end has come too.
+            dos.wait_for_text("press F1 now.")
+            dos.keys("F1")
+            wait_for_picture(dos, expected, "the offline decode")
+            time.sleep(STOP_SECONDS)
+            dos.keys("space")
+            dos.wait_for_text(program_text("menu_selection"))
+            save_picture(dos, "CHART.FAX")
+            dos.keys("d")
+            dos.wait_for_text(program_text("title"))
+            dos.keys("Escape")
+            dos.wait_exit()
+            self.assertEqual(dos.exit_code("RUN"), 0)
+            saved = read_picture(dos.path("CHART.FAX"), self.folder)
+        self.assertEqual(differing_rows(saved, expected), [], "rows of the saved picture that differ")
+        self.assertTrue(self.device.running(), "nimbo-device ended with the session")
+
+
+if __name__ == "__main__":
+    (dos_programs_test.PROGRAM_DIR, dos_programs_test.PROBE_DIR, NIMBO_DEVICE, CONFIG, WRITE_FAX_RECORDING,
+     NIMBO_CONVERT) = sys.argv[1:7]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[7:], verbosity=2)
