@@ -12,6 +12,7 @@
 #include "platform/common/text_screen.h"
 #include "platform/hardware.h"
 #include "platform/vpc/terminal/cp437.h"
+#include "platform/vpc/terminal/curses_screen.h"
 #include "platform/vpc/terminal/keyboard.h"
 #include "platform/vpc/terminal/notices.h"
 #include "platform/vpc/terminal/plain_console.h"
@@ -48,19 +49,8 @@ void MakeInputRaw() {
 }
 
 bool OpenCurses(const char* type, FILE* output, FILE* input) {
-    session.screen = newterm(type, output, input);
-    if (session.screen == nullptr) return false;
-    set_term(session.screen);
-    raw();
-    noecho();
-    nonl();
-    // The keyboard decodes key sequences itself: terminfo's may not be what the terminal sends.
-    keypad(stdscr, FALSE);
-    nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    // Otherwise ncurses looks for typed keys again and again while it draws a frame.
-    typeahead(-1);
-    return true;
+    session.screen = OpenCursesScreen(type, output, input);
+    return session.screen != nullptr;
 }
 
 bool HasCapability(const char* name) {
@@ -71,7 +61,10 @@ bool HasCapability(const char* name) {
 // A terminal that cannot place the cursor (TERM=dumb) gets plain lines instead.
 bool OpenScreen() {
     if (isatty(STDOUT_FILENO) != 1 || !OpenCurses(nullptr, stdout, stdin)) return false;
-    if (HasCapability("cup")) return true;
+    if (HasCapability("cup")) {
+        MakeFramesOneWrite();
+        return true;
+    }
     endwin();
     delscreen(session.screen);
     session.screen = nullptr;
