@@ -16,14 +16,6 @@ bool SameView(const ScreenView& a, const ScreenView& b) {
            a.columns == b.columns;
 }
 
-cchar_t CursesCell(const uint8_t* cell) {
-    wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), L'\0'};
-    CursesStyle style = StyleOfAttribute(cell[1]);
-    cchar_t shown;
-    setcchar(&shown, glyph, static_cast<attr_t>(style.attributes), style.pair, nullptr);
-    return shown;
-}
-
 }  // namespace
 
 void CursesTextCells::Forget() { known_.fill(false); }
@@ -36,8 +28,8 @@ const uint8_t* CursesTextCells::ScreenRow(const uint8_t* cells, int row) const {
     return cells + (view_.firstRow + row) * kRowBytes + view_.firstColumn * TextCellBytes;
 }
 
-bool CursesTextCells::RowShown(const uint8_t* cells, int row) const {
-    size_t index = static_cast<size_t>(row);
+bool CursesTextCells::DrawnAt(const uint8_t* cells, int row, int shownRow) const {
+    size_t index = static_cast<size_t>(shownRow);
     return known_[index] && std::memcmp(ScreenRow(cells, row), &shown_[index * kRowBytes],
                                         static_cast<size_t>(view_.columns) * TextCellBytes) == 0;
 }
@@ -51,37 +43,36 @@ void CursesTextCells::Draw(const uint8_t* cells, const ScreenView& view) {
     idlok(stdscr, TRUE);
     ScrollAsTheScreenDid(cells);
     for (int row = 0; row < view_.rows; ++row) {
-        if (!RowShown(cells, row)) DrawRow(cells, row);
+        if (!DrawnAt(cells, row, row)) DrawRow(cells, row);
     }
 }
 
-// Rows top to bottom that changed, where each row but the last n shows what was n rows lower:
-// the console scrolled its window n rows up.
+// Of the rows top to bottom that changed, the most that show what was n rows lower: the console
+// scrolled its window n rows up. The rest (the row a line was still being written on, the new
+// ones) are drawn after.
 void CursesTextCells::ScrollAsTheScreenDid(const uint8_t* cells) {
     int top = 0;
-    while (top < view_.rows && RowShown(cells, top)) ++top;
+    while (top < view_.rows && DrawnAt(cells, top, top)) ++top;
     int bottom = view_.rows - 1;
-    while (bottom > top && RowShown(cells, bottom)) --bottom;
-    const size_t width = static_cast<size_t>(view_.columns) * TextCellBytes;
+    while (bottom > top && DrawnAt(cells, bottom, bottom)) --bottom;
+    int best = 0, bestMoved = 0;
     for (int n = 1; n < bottom - top; ++n) {
-        bool scrolled = true;
-        for (int row = top; row <= bottom - n && scrolled; ++row) {
-            size_t from = static_cast<size_t>(row + n);
-            scrolled = known_[from] && std::memcmp(ScreenRow(cells, row), &shown_[from * kRowBytes], width) == 0;
-        }
-        if (!scrolled) continue;
-        setscrreg(top, bottom);
-        scrollok(stdscr, TRUE);
-        scrl(n);
-        scrollok(stdscr, FALSE);
-        setscrreg(0, LINES - 1);
-        for (int row = top; row <= bottom; ++row) {
-            size_t index = static_cast<size_t>(row);
-            bool moved = row <= bottom - n;
-            if (moved) std::memcpy(&shown_[index * kRowBytes], &shown_[(index + n) * kRowBytes], width);
-            known_[index] = moved;
-        }
-        return;
+        int moved = 0;
+        for (int row = top; row <= bottom - n; ++row) moved += DrawnAt(cells, row, row + n);
+        if (moved > bestMoved) best = n, bestMoved = moved;
+    }
+    if (best == 0) return;
+    setscrreg(top, bottom);
+    scrollok(stdscr, TRUE);
+    scrl(best);
+    scrollok(stdscr, FALSE);
+    setscrreg(0, LINES - 1);
+    const size_t width = static_cast<size_t>(view_.columns) * TextCellBytes;
+    for (int row = top; row <= bottom; ++row) {
+        size_t index = static_cast<size_t>(row);
+        bool moved = row <= bottom - best && known_[index + best];
+        if (moved) std::memcpy(&shown_[index * kRowBytes], &shown_[(index + best) * kRowBytes], width);
+        known_[index] = moved;
     }
 }
 
@@ -94,10 +85,25 @@ void CursesTextCells::DrawRow(const uint8_t* cells, int row) {
         while (last > first && std::memcmp(now + last * TextCellBytes, was + last * TextCellBytes, TextCellBytes) == 0) --last;
     }
     cchar_t run[TextColumns];
-    for (int column = first; column <= last; ++column) run[column - first] = CursesCell(now + column * TextCellBytes);
+    for (int column = first; column <= last; ++column) {
+        const uint8_t* cell = now + column * TextCellBytes;
+        run[column - first] = Glyphs(cell[1])[cell[0]];
+    }
     mvadd_wchnstr(row, first, run, last - first + 1);
     std::memcpy(was, now, static_cast<size_t>(view_.columns) * TextCellBytes);
     known_[static_cast<size_t>(row)] = true;
+}
+
+const cchar_t* CursesTextCells::Glyphs(uint8_t attribute) {
+    std::unique_ptr<cchar_t[]>& glyphs = glyphs_[attribute];
+    if (glyphs) return glyphs.get();
+    glyphs = std::make_unique<cchar_t[]>(256);
+    CursesStyle style = StyleOfAttribute(attribute);
+    for (int code = 0; code < 256; ++code) {
+        wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(code))), L'\0'};
+        setcchar(&glyphs[code], glyph, static_cast<attr_t>(style.attributes), style.pair, nullptr);
+    }
+    return glyphs.get();
 }
 
 }  // namespace vpc

@@ -4,6 +4,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
 
 #include "platform/pc/screens.h"
 #include "platform/vpc/terminal/screen_view.h"
@@ -22,14 +26,18 @@ public:
 
 private:
     static constexpr int kRowBytes = TextColumns * TextCellBytes;
-    bool RowShown(const uint8_t* cells, int row) const;
+    // The view's row `row` of `cells` is what stdscr holds at `shownRow`.
+    bool DrawnAt(const uint8_t* cells, int row, int shownRow) const;
     void ScrollAsTheScreenDid(const uint8_t* cells);
     void DrawRow(const uint8_t* cells, int row);
+    // ncurses' cell for each PC character in `attribute`, made when the attribute first shows.
+    const cchar_t* Glyphs(uint8_t attribute);
     const uint8_t* ScreenRow(const uint8_t* cells, int row) const;
 
     ScreenView view_{0, 0, 0, 0};
     std::array<uint8_t, TextRows * kRowBytes> shown_{};
     std::array<bool, TextRows> known_{};
+    std::array<std::unique_ptr<cchar_t[]>, 256> glyphs_;
 };
 
 }  // namespace vpc

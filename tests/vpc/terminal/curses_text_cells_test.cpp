@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pc/screens.h"
+#include "platform/vpc/terminal/cp437.h"
+#include "platform/vpc/terminal/curses_screen.h"
+#include "platform/vpc/terminal/curses_text_cells.h"
+#include "platform/vpc/terminal/text_colors.h"
+
+namespace vpc {
+namespace {
+
+using TextMemory = std::array<uint8_t, TextColumns * TextRows * TextCellBytes>;
+
+void Put(TextMemory& cells, int row, const std::string& text, uint8_t attribute = 0x07) {
+    for (int column = 0; column < TextColumns; ++column) {
+        size_t at = static_cast<size_t>((row * TextColumns + column) * TextCellBytes);
+        cells[at] = column < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[column]) : ' ';
+        cells[at + 1] = attribute;
+    }
+}
+
+// A line of its own for each number, so that a row drawn from the wrong line shows.
+std::string Line(int n, int length = 79) {
+    std::string line = "line " + std::to_string(n) + " ";
+    while (static_cast<int>(line.size()) < length) line += static_cast<char>('a' + (n + line.size()) % 26);
+    return line.substr(0, static_cast<size_t>(length));
+}
+
+// The header on rows 0-3, and in the window below it lines `first` on; the last of them is
+// still being written (`partial` characters of it).
+TextMemory Console(int first, int partial) {
+    TextMemory cells{};
+    for (int row = 0; row < 4; ++row) Put(cells, row, "header " + std::to_string(row), 0x0F);
+    for (int row = 4; row < TextRows; ++row) {
+        Put(cells, row, Line(first + row - 4, row == TextRows - 1 ? partial : 79));
+    }
+    return cells;
+}
+
+class CursesTextCellsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        output_ = std::tmpfile();
+        input_ = std::fopen("/dev/null", "r");
+        ASSERT_NE(output_, nullptr);
+        screen_ = OpenCursesScreen("screen", output_, input_);
+        ASSERT_NE(screen_, nullptr);
+        resizeterm(TextRows, TextColumns);
+        start_color();
+        PrepareTextColors();
+    }
+    void TearDown() override {
+        if (screen_ != nullptr) {
+            endwin();
+            delscreen(screen_);
+        }
+        if (input_ != nullptr) std::fclose(input_);
+        if (output_ != nullptr) std::fclose(output_);
+    }
+
+    // What stdscr holds is `view` of `cells`, every character and colour.
+    void ExpectShown(const TextMemory& cells, const ScreenView& view) {
+        for (int row = 0; row < view.rows; ++row) {
+            for (int column = 0; column < view.columns; ++column) {
+                size_t at = static_cast<size_t>(((view.firstRow + row) * TextColumns + view.firstColumn + column) *
+                                                TextCellBytes);
+                cchar_t shown;
+                wchar_t glyph[CCHARW_MAX + 1] = {};
+                attr_t attributes = 0;
+                short pair = 0;
+                mvin_wch(row, column, &shown);
+                getcchar(&shown, glyph, &attributes, &pair, nullptr);
+                CursesStyle style = StyleOfAttribute(cells[at + 1]);
+                bool same = glyph[0] == static_cast<wchar_t>(Cp437ToUnicode(cells[at])) &&
+                            (attributes & ~A_COLOR) == style.attributes && pair == style.pair;
+                ASSERT_TRUE(same) << "row " << row << " column " << column;
+            }
+        }
+    }
+
+    SCREEN* screen_ = nullptr;
+    FILE* output_ = nullptr;
+    FILE* input_ = nullptr;
+};
+
+TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
+    const ScreenView whole{0, 0, TextRows, TextColumns};
+    struct Case {
+        const char* what;
+        ScreenView view;
+        std::vector<std::function<TextMemory()>> frames;
+        int noticeRow;  // written over after the first frame, as the view's notice is
+    };
+    const Case cases[] = {
+        {"scrolls with the bottom line half written", whole,
+         {[] { return Console(0, 30); }, [] { return Console(2, 5); }, [] { return Console(3, 79); },
+          [] { return Console(5, 0); }, [] { return Console(6, 41); }},
+         -1},
+        {"a scroll that moves a row a notice was written over", whole,
+         {[] { return Console(0, 79); }, [] { return Console(2, 79); }}, 10},
+        {"a scroll and a new header row",
+         whole,
+         {[] { return Console(0, 79); },
+          [] {
+              TextMemory cells = Console(1, 12);
+              Put(cells, 1, "header changed", 0x0F);
+              return cells;
+          }},
+         -1},
+        {"a scroll and a row in the middle written over",
+         whole,
+         {[] { return Console(0, 79); },
+          [] {
+              TextMemory cells = Console(2, 79);
+              Put(cells, 12, "written over", 0x1E);
+              return cells;
+          }},
+         -1},
+        {"a scroll with rows that matched before it",
+         whole,
+         {[] {
+              TextMemory cells = Console(0, 79);
+              for (int row = 10; row < 14; ++row) Put(cells, row, "");
+              return cells;
+          },
+          [] {
+              TextMemory cells = Console(1, 79);
+              for (int row = 9; row < 15; ++row) Put(cells, row, "");
+              return cells;
+          }},
+         -1},
+        {"colours alone change",
+         whole,
+         {[] { return Console(0, 79); },
+          [] {
+              TextMemory cells = Console(0, 79);
+              Put(cells, 8, Line(4), 0x70);
+              return cells;
+          }},
+         -1},
+        {"the whole screen replaced", whole, {[] { return Console(0, 79); }, [] { return Console(100, 3); }}, -1},
+        {"scrolls in a view of the lower rows and columns",
+         {5, 10, 20, 60},
+         {[] { return Console(0, 30); }, [] { return Console(1, 79); }, [] { return Console(4, 70); }},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CursesTextCells textCells;
+        erase();
+        for (size_t frame = 0; frame < c.frames.size(); ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            TextMemory cells = c.frames[frame]();
+            textCells.Draw(cells.data(), c.view);
+            refresh();
+            ExpectShown(cells, c.view);
+            if (frame == 0 && c.noticeRow >= 0) {
+                mvaddstr(c.noticeRow, 60, "a notice");
+                textCells.ForgetRow(c.noticeRow);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vpc
