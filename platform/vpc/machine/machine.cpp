@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "platform/pc/timer.h"
 #include "platform/vpc/machine/machine_impl.h"
@@ -37,7 +38,9 @@ HostHandler HandlerAt(uint32_t segmentOffset) {
     return index < handlers.size() ? handlers[index] : nullptr;
 }
 
-Machine::Machine(const MachineOptions& options) : impl_(std::make_unique<Impl>()) {
+Machine::Machine(const MachineOptions& options)
+    : impl_(std::make_unique<Impl>()), memory_(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
+    if (memory_ == nullptr) throw std::bad_alloc();
     impl_->options = options;
     impl_->hostStart = HostNow();
     for (int vector = 0; vector < 256; ++vector) {

@@ -2,8 +2,8 @@
 // Single-threaded and deterministic: interrupts are delivered at platform-call boundaries
 // (Boundary) and inside blocking waits (Wait), never anywhere else.
 #pragma once
-#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,7 +70,7 @@ public:
 
     // 1 MiB of memory, linear address = segment * 16 + offset (wrapping at 1 MiB).
     static constexpr uint32_t kMemorySize = 1u << 20;
-    uint8_t* Memory() { return memory_.data(); }
+    uint8_t* Memory() { return memory_.get(); }
     uint8_t& At(uint16_t segment, uint16_t offset);
 
     // The I/O bus. Unmapped ports read FFh; writes to them are ignored. Each access is a
@@ -182,7 +182,12 @@ private:
     // (implementation state; see machine.cpp)
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::array<uint8_t, kMemorySize> memory_{};
+    // Zeroed by calloc, which leaves a fresh block to the kernel's zero pages: the megabyte is
+    // resident only where the PC has touched it.
+    struct FreeMemory {
+        void operator()(uint8_t* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<uint8_t[], FreeMemory> memory_;
     std::vector<IoAccess> trace_;
     bool interruptFlag_ = true;
     uint64_t videoGeneration_ = 0;
