@@ -82,8 +82,17 @@ CellArea CellSampler::Covering(int firstX, int lastX, int firstY, int lastY) con
 
 void CellSampler::Sample(const uint8_t* videoMemory, CellArea area, uint8_t* samples) {
     if (area.Empty()) return;
-    int firstX = area.left * kCellSide, endX = area.right * kCellSide;
-    int firstJ = area.top * kCellSide, endJ = area.bottom * kCellSide;
+    // A row of cells at a time: the source rows filtered across are then a band's, not a whole
+    // picture's (a megabyte).
+    for (int row = area.top; row < area.bottom; ++row) {
+        SampleCellRow(videoMemory, area.left, area.right, row, samples);
+    }
+}
+
+void CellSampler::SampleCellRow(const uint8_t* videoMemory, int left, int right, int row,
+                                uint8_t* samples) {
+    int firstX = left * kCellSide, endX = right * kCellSide;
+    int firstJ = row * kCellSide, endJ = firstJ + kCellSide;
     int firstSource = down_.first[firstJ];
     int endSource = down_.first[endJ - 1] + down_.count[endJ - 1];
     int width = endX - firstX;

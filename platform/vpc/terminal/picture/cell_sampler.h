@@ -38,9 +38,12 @@ private:
         int LastCovering(int pixel) const;
     };
 
+    // The samples of cells [left, right) of one row.
+    void SampleCellRow(const uint8_t* videoMemory, int left, int right, int row, uint8_t* samples);
+
     int columns_ = 0, rows_ = 0;
     Axis across_, down_;
-    // Source rows filtered across, then output rows filtered down, for the area being sampled.
+    // Source rows filtered across, then output rows filtered down, for the cells being sampled.
     std::vector<uint32_t> rowSums_, columnSums_;
 };
 

@@ -10,8 +10,11 @@ namespace vpc {
 namespace {
 
 const int kCellSide = 8;
-// Cells go to chafa as one strip of rows this wide, whatever their places on the screen.
+// Cells go to chafa as strips of rows this wide, whatever their places on the screen, at most
+// this many rows at a time: a whole screen's pixels at once would be a megabyte between ours and
+// chafa's copy.
 const int kStripColumns = 80;
+const int kStripRows = 4;
 const gunichar kSpace = 0x20;
 const gunichar kFullBlock = 0x2588;
 // Enough for the distinct cells of several screens; past it the memory starts over.
@@ -50,8 +53,14 @@ void ChafaSymbols::PrepareCanvas(int columns, int rows) {
 }
 
 void ChafaSymbols::Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
-    int count = static_cast<int>(samples.size());
-    if (count == 0) return;
+    const int most = kStripColumns * kStripRows;
+    for (size_t first = 0; first < samples.size(); first += most) {
+        int count = static_cast<int>(std::min(samples.size() - first, static_cast<size_t>(most)));
+        RenderStrip(&samples[first], count, cells + first);
+    }
+}
+
+void ChafaSymbols::RenderStrip(const uint8_t* const* samples, int count, TerminalCell* cells) {
     int columns = std::min(count, kStripColumns);
     int rows = (count + columns - 1) / columns;
     PrepareCanvas(columns, rows);

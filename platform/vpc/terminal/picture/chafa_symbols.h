@@ -26,6 +26,7 @@ public:
 private:
     void PrepareCanvas(int columns, int rows);
     void Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
+    void RenderStrip(const uint8_t* const* samples, int count, TerminalCell* cells);
 
     ChafaCanvas* canvas_ = nullptr;
     int canvasColumns_ = 0;
