@@ -3,7 +3,7 @@
 lines) and in F1 (a picture stream), all at once, each on its own socat pty, with tio and
 picocom taking the same text stream beside them. Prints for each run the share of the line rate
 the program took, what it lost, its resident memory early on and at the end, its peak (VmHWM),
-and the peak's ratio to the reference's.
+and the peak's ratio to the reference's; exits with 1 when a run lost anything.
 
 Usage: bench_soak.py NIMBO NIMBO_POLLED [--seconds S] [--baud B]
     (defaults: NIMBO_SOAK_SECONDS or 3600 s, 32767; needs socat, tmux, tio and picocom)
@@ -30,6 +30,8 @@ from receiver_steps import enter_picture  # noqa: E402
 
 SAMPLE_INTERVAL = 10.0
 LINE_BYTES = 9  # "%07d\r\n"
+# Output that stands still this long has nothing more on the way.
+SETTLE_SECONDS = 2.0
 
 
 def text_stream(size):
@@ -64,6 +66,7 @@ class Run:
         self.sent = 0
         self.rss = []  # (seconds since the start, KiB)
         self.lost = "-"
+        self.losses = 0  # lines or picture bytes
         self.fed_seconds = None
 
     def feed(self, seconds):
@@ -105,11 +108,30 @@ def start_text(ws, program, baud, rate, seconds):
     return run
 
 
+def await_lines_in_transit(run):
+    """The lines the ptys, socat and the cable still hold when the feed ends reach the output
+    after it: waited for until the last line whose CR was sent shows, or until the output stops
+    growing (a line that never shows is lost, not late)."""
+    last = b"%07d\n" % ((run.sent + 1) // LINE_BYTES - 1)
+    size, still_since = -1, time.monotonic()
+    while time.monotonic() - still_since < SETTLE_SECONDS:
+        grown = os.path.getsize(run.output)
+        with open(run.output, "rb") as handle:
+            handle.seek(max(0, grown - len(last)))
+            if handle.read() == last:
+                return
+        if grown != size:
+            size, still_since = grown, time.monotonic()
+        time.sleep(0.1)
+
+
 def finish_text(run):
+    await_lines_in_transit(run)
     with open(run.output, "rb") as handle:
         shown = {int(n) for n in re.findall(rb"^(\d{7})\r?$", handle.read(), re.MULTILINE)}
     whole_lines = run.sent // LINE_BYTES
-    run.lost = f"{len(set(range(whole_lines)) - shown)} lines"
+    run.losses = len(set(range(whole_lines)) - shown)
+    run.lost = f"{run.losses} lines"
 
 
 def start_picture(ws, program, baud, rate, seconds):
@@ -136,7 +158,8 @@ def finish_picture(ws, run, scrolls):
     with open(path, "rb") as handle:
         saved = handle.read()
     expected = expected_picture(run.stream[:run.sent], scrolls)
-    run.lost = f"{sum(a != b for a, b in zip(saved, expected))} picture bytes differ"
+    run.losses = sum(a != b for a, b in zip(saved, expected))
+    run.lost = f"{run.losses} picture bytes differ"
 
 
 def start_reference(ws, command, rate, seconds):
@@ -199,7 +222,7 @@ def main():
               f"{megabytes(run.rss[-1][1]):>10}{megabytes(peaks[run.name]):>10}"
               f"{peaks[run.name] / reference:>8.1f}")
     print(f"reference: the smaller peak of tio and picocom, {megabytes(reference)}")
-    return 0
+    return 1 if any(run.losses for run in ours) else 0
 
 
 if __name__ == "__main__":
