@@ -3,7 +3,7 @@
 namespace vpc {
 
 bool ReceiveQueue::ReadDue(Nanos now) {
-    if (bytes_.size() >= kLimit / 2 || (readOnce_ && now - lastRead_ < kReadInterval)) return false;
+    if (!bytes_.empty() || (readOnce_ && now - lastRead_ < kReadInterval)) return false;
     readOnce_ = true;
     lastRead_ = now;
     return true;

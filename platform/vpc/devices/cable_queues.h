@@ -1,6 +1,6 @@
 // What a cable to a descriptor (a tty, a socket) holds between it and the UART: received bytes,
-// taken at the UART's pace and read only when there is room, and bytes to send that wait while
-// the descriptor's buffer is full.
+// taken at the UART's pace and read again once they are all taken, and bytes to send that wait
+// while the descriptor's buffer is full.
 #pragma once
 #include <sys/types.h>
 
@@ -16,12 +16,14 @@ namespace vpc {
 class ReceiveQueue {
 public:
     // Bytes held before the cable stops reading, leaving the rest to the kernel's buffer and the
-    // sender's flow control.
-    static constexpr size_t kLimit = 64;
+    // sender's flow control: as much as a tty's input buffer, so that one read takes all a wake-up
+    // finds.
+    static constexpr size_t kLimit = 4096;
     // How often, in machine time, an empty queue looks at the descriptor again.
     static constexpr Nanos kReadInterval = 50 * kMicrosecond;
 
-    // True when the queue is low and the last look is a read interval old; counts as a look.
+    // True when the queue is empty and the last look is a read interval old; counts as a look.
+    // What the queue holds is taken first: one read for a stream's worth, not one per few bytes.
     bool ReadDue(Nanos now);
     // The read interval spares a polling loop a system call at every look; data that woke a
     // waiting machine is read at the next look.

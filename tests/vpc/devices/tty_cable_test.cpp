@@ -106,6 +106,41 @@ TEST(TtyCable, StaleInputIsFlushedAtOpen) {
     EXPECT_EQ(ReceiveAll(*cable, 5, now), "fresh");
 }
 
+// A stream costs one read for what a wake-up finds, not one for every few bytes: the first look
+// empties the tty's queue, and the rest comes from the cable's own without a look at the tty.
+TEST(TtyCable, OneLookTakesAllTheTtyHolds) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    RawFd probe(pair.A());
+    auto cable = OpenCable(pair.A());
+    ASSERT_TRUE(cable);
+    RawFd far(pair.B());
+    std::string sent;
+    for (int i = 0; i < 1000; ++i) sent.push_back(static_cast<char>('a' + i % 26));
+    far.Write(sent);
+    for (int i = 0; i < 200 && probe.Pending() < sent.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(probe.Pending(), sent.size());
+
+    std::string got;
+    uint8_t byte;
+    ASSERT_TRUE(cable->Receive(0, byte));
+    got.push_back(static_cast<char>(byte));
+    EXPECT_EQ(probe.Pending(), 0u);
+    far.Write("later");
+    for (int i = 0; i < 200 && probe.Pending() < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Every read interval a look would be due, were the queue empty.
+    bool lookedEarly = false;
+    for (Nanos now = 0; cable->Receive(now, byte); now += ReceiveQueue::kReadInterval) {
+        got.push_back(static_cast<char>(byte));
+        lookedEarly |= got.size() < sent.size() && probe.Pending() < 5;
+    }
+    EXPECT_FALSE(lookedEarly) << "read the tty while the queue still held bytes";
+    EXPECT_EQ(got, sent + "later");
+    EXPECT_EQ(probe.Pending(), 0u);
+}
+
 TEST(TtyCable, ShutdownPutsTheTtyBack) {
     PtyPair pair;
     ASSERT_TRUE(pair.Ready());
