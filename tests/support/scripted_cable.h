@@ -29,6 +29,8 @@ public:
     size_t Waiting() const { return incoming_.size(); }
 
     void SetInputs(const ModemInputs& inputs) { inputs_ = inputs; }
+    // Promises inputs that never change, as a pty's, so that a receiving UART need not ask.
+    void PromiseSteadyInputs() { steady_ = true; }
     void SetCts(bool on) { inputs_.cts = on; }
     void SetDsr(bool on) { inputs_.dsr = on; }
     void SetRi(bool on) { inputs_.ri = on; }
@@ -51,6 +53,7 @@ public:
     bool Receive(Nanos now, uint8_t& byte) override;
     ModemInputs Inputs(Nanos now) override;
     Nanos NextEvent(Nanos now) const override;
+    Nanos InputsSteadyUntil(Nanos now) const override { return steady_ ? kNever : now; }
     void Shutdown() override { shutDown_ = true; }
 
 private:
@@ -66,6 +69,7 @@ private:
     bool dtr_ = false;
     bool rts_ = false;
     bool shutDown_ = false;
+    bool steady_ = false;
 };
 
 // A UART on `machine` with a scripted cable plugged in; the machine owns both.

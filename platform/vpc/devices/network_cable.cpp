@@ -99,6 +99,10 @@ Nanos NetworkCable::NextEvent(Nanos) const {
     return fd_ >= 0 || shutDown_ ? kNever : redialAt_;
 }
 
+// The lines change only with what Receive reads, a connection Receive makes, or one that a read
+// or a write finds gone.
+Nanos NetworkCable::InputsSteadyUntil(Nanos) const { return kNever; }
+
 int NetworkCable::WakeDescriptor() const {
     // A full queue or a closed connection would keep the socket readable and the wait spinning.
     return fd_ < 0 || hungUp_ || input_.Full() ? -1 : fd_;

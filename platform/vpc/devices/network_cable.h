@@ -29,6 +29,7 @@ public:
     bool Receive(Nanos now, uint8_t& byte) override;
     ModemInputs Inputs(Nanos now) override;
     Nanos NextEvent(Nanos now) const override;
+    Nanos InputsSteadyUntil(Nanos now) const override;
     int WakeDescriptor() const override;
     void Woken() override;
     void Shutdown() override;

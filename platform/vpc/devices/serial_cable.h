@@ -48,6 +48,9 @@ public:
 
     // When Receive or Inputs may next change on its own (a scheduled stream), else kNever.
     virtual Nanos NextEvent(Nanos now) const { (void)now; return kNever; }
+    // Until when Inputs gives what it gave last, so long as nothing else is asked of the cable:
+    // a UART busy receiving need not ask before. `now` for a cable that must be asked each time.
+    virtual Nanos InputsSteadyUntil(Nanos now) const { return now; }
     // A descriptor that becomes readable when the far end sends (a tty), else -1.
     virtual int WakeDescriptor() const { return -1; }
     // The descriptor became readable: what it brings is wanted at once.

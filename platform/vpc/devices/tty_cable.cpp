@@ -151,6 +151,13 @@ ModemInputs TtyCable::Inputs(Nanos now) {
 // An unplugged cable wakes the machine to look for its device, and only then.
 Nanos TtyCable::NextEvent(Nanos) const { return fd_ < 0 && !shutDown_ ? replugAt_ : kNever; }
 
+// A pty's inputs, and an unplugged cable's, change only when Receive or Transmit plugs or unplugs
+// it; a port's modem lines are read again after the modem interval.
+Nanos TtyCable::InputsSteadyUntil(Nanos now) const {
+    if (fd_ < 0 || !hasModemLines_ || shutDown_) return kNever;
+    return modemReadOnce_ ? lastModemRead_ + kModemInterval : now;
+}
+
 int TtyCable::WakeDescriptor() const {
     // A full queue leaves the tty readable; waking on it then would only spin.
     return fd_ < 0 || hungUp_ || input_.Full() ? -1 : fd_;

@@ -100,12 +100,15 @@ void Machine::RunDuePeripherals(Nanos host) {
     }
 }
 
+// Register accesses update the IRQ lines themselves; a boundary only for what the UARTs did on
+// their own, which most boundaries of a stream find nothing of.
 void Machine::ServiceDevices() {
+    bool changed = false;
     for (auto& uart : impl_->uarts) {
-        uart->Service(now_);
-        if (uart->TakeActivity()) impl_->activitySinceCheck = true;
+        changed |= uart->Service(now_);
+        if (uart->TakeActivity()) impl_->activitySinceCheck = changed = true;
     }
-    UpdateIrqLines();
+    if (changed) UpdateIrqLines();
 }
 
 void Machine::UpdateIrqLines() {
@@ -220,6 +223,12 @@ void Machine::AwaitEvent(Nanos deadline) {
         if (target != kNever) SetNow(std::max(now_, target));
         return;
     }
+    impl_->boundariesSinceCheck = 0;
+    // Within the lead of real time as last read: no need to read the clock for it.
+    if (target <= impl_->checkAt) {
+        SetNow(std::max(now_, target));
+        return;
+    }
     Nanos real = RealTime();
     if (target <= real + kLeadLimit) {
         // Due already, or soon enough to go on without the host.
@@ -231,7 +240,6 @@ void Machine::AwaitEvent(Nanos deadline) {
         SetNow(std::max(now_, std::min(target, real)));
     }
     ForgiveLag(real);
-    impl_->boundariesSinceCheck = 0;
     impl_->checkAt = real + kLeadLimit;
 }
 

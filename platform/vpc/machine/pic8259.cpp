@@ -73,6 +73,8 @@ void Pic8259::SetLine(uint8_t line, bool level) {
 }
 
 void Pic8259::SetLines(uint8_t levels) {
+    // No edge: no request made or withdrawn, and INTR already follows the requests.
+    if (levels == levels_) return;
     uint8_t rising = levels & ~levels_;
     uint8_t falling = levels_ & ~levels;
     irr_ |= rising;

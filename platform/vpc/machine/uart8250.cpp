@@ -140,6 +140,7 @@ uint8_t Uart8250::Read(uint8_t offset) {
 }
 
 void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
+    quietUntil_ = 0;
     bool latch = lcr_ & UartLcrDivisorLatch;
     switch (offset) {
         case UartData:
@@ -181,6 +182,7 @@ void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
 }
 
 uint8_t Uart8250::ReadRbr() {
+    quietUntil_ = 0;
     if (!FifoMode()) {
         if (dataReady_) activity_ = true;
         dataReady_ = false;
@@ -319,11 +321,16 @@ void Uart8250::DeliverReceived(uint8_t byte, Nanos at) {
     dataReady_ = true;
 }
 
-void Uart8250::Service(Nanos now) {
+bool Uart8250::Service(Nanos now) {
+    if (now < quietUntil_) {
+        now_ = now;
+        return false;
+    }
+    bool changed = false;
     for (;;) {
-        Nanos next = std::min(receiving_ ? receiveDoneAt_ : kNever,
-                              transmitting_ ? transmitDoneAt_ : kNever);
+        Nanos next = NextCharacterDone();
         if (next > now) break;
+        changed = true;
         if (receiving_ && receiveDoneAt_ == next) {
             receiving_ = false;
             receiveDoneAt_ = kNever;
@@ -336,22 +343,39 @@ void Uart8250::Service(Nanos now) {
     if (FifoMode() && rxTimeoutAt_ <= now) {
         timeoutPending_ = !rxFifo_.empty();
         rxTimeoutAt_ = kNever;
+        changed = true;
     }
     now_ = now;
     StartReceive(now);
-    UpdateModemInputs(now);
+    changed |= UpdateModemInputs(now);
+    quietUntil_ = QuietUntil(now);
+    return changed;
+}
+
+// While it receives, the cable is asked for nothing but its inputs, so until the next event of
+// its own and the cable's promise about them a boundary finds nothing new.
+Nanos Uart8250::QuietUntil(Nanos now) const {
+    if (!receiving_) return now;
+    return std::min(NextEventOfItsOwn(), cable_->InputsSteadyUntil(now));
+}
+
+Nanos Uart8250::NextCharacterDone() const {
+    return std::min(receiving_ ? receiveDoneAt_ : kNever, transmitting_ ? transmitDoneAt_ : kNever);
+}
+
+Nanos Uart8250::NextEventOfItsOwn() const {
+    return FifoMode() ? std::min(NextCharacterDone(), rxTimeoutAt_) : NextCharacterDone();
 }
 
 Nanos Uart8250::NextEvent(Nanos now) const {
-    Nanos next = std::min(receiving_ ? receiveDoneAt_ : kNever,
-                          transmitting_ ? transmitDoneAt_ : kNever);
-    if (FifoMode()) next = std::min(next, rxTimeoutAt_);
+    Nanos next = NextEventOfItsOwn();
     Nanos cable = cable_->NextEvent(now);
     if (cable > now) next = std::min(next, cable);
     return next;
 }
 
-void Uart8250::UpdateModemInputs(Nanos now) {
+// True when an input changed.
+bool Uart8250::UpdateModemInputs(Nanos now) {
     ModemInputs in;
     if (Loopback()) {
         in.cts = mcr_ & UartMcrRts;
@@ -369,6 +393,7 @@ void Uart8250::UpdateModemInputs(Nanos now) {
     if ((changed & UartMsrRi) && !(inputs & UartMsrRi)) msrDeltas_ |= UartMsrTrailingRi;
     if (changed & UartMsrDcd) msrDeltas_ |= UartMsrDeltaDcd;
     msrInputs_ = inputs;
+    return changed != 0;
 }
 
 }  // namespace vpc

@@ -24,8 +24,9 @@ public:
     uint8_t Read(uint8_t offset);
     void Write(uint8_t offset, uint8_t value, Nanos now);
 
-    // Runs the receiver, transmitter and modem inputs up to `now`.
-    void Service(Nanos now);
+    // Runs the receiver, transmitter and modem inputs up to `now`. False when that changed
+    // nothing its interrupt output depends on.
+    bool Service(Nanos now);
     // The next time one of its own characters completes, after `now`, else kNever.
     Nanos NextEvent(Nanos now) const;
     // Waiting for the cable's next character (so its wake descriptor matters).
@@ -59,7 +60,10 @@ private:
     void FinishTransmit(Nanos at);
     void StartReceive(Nanos now);
     void DeliverReceived(uint8_t byte, Nanos at);
-    void UpdateModemInputs(Nanos now);
+    bool UpdateModemInputs(Nanos now);
+    Nanos QuietUntil(Nanos now) const;
+    Nanos NextCharacterDone() const;
+    Nanos NextEventOfItsOwn() const;
     void ReportLine();
     void ReportModemOutputs();
 
@@ -89,6 +93,9 @@ private:
     Nanos rxTimeoutAt_ = kNever;
     bool timeoutPending_ = false;
     Nanos now_ = 0;
+    // Boundaries before this find nothing to do: no event of its own, the cable not asked for a
+    // character and its inputs steady. A register write or an RBR read brings it back to now.
+    Nanos quietUntil_ = 0;
 
     LineSettings reportedLine_;
     bool reportedDtr_ = false, reportedRts_ = false;

@@ -179,6 +179,7 @@ TEST(TtyCable, PtyWithoutModemLinesIsAReadyPeer) {
     EXPECT_TRUE(inputs.dsr);
     EXPECT_TRUE(inputs.dcd);
     EXPECT_FALSE(inputs.ri);
+    EXPECT_EQ(cable->InputsSteadyUntil(0), kNever) << "a pty has no modem lines to read again";
 }
 
 // Pulled out and put back: what was read before is still delivered, the UART sees the modem

@@ -343,5 +343,105 @@ TEST_F(FifoTest, TurningTheFifosOffEmptiesThem) {
     EXPECT_EQ(Read(UartLsr) & UartLsrDataReady, 0);
 }
 
+// What the UART raises on its own, between the program's accesses, reaches the PIC at once: a
+// modem line that changes, the FIFO's time-out.
+TEST(UartOwnInterruptTest, ReachesThePicWithoutARegisterAccess) {
+    struct Case {
+        const char* what;
+        uint8_t ier, fcr;
+        void (*cause)(ScriptedCable&);
+        Nanos quiet, raised;  // after the cause: nothing requested at `quiet`, requested by `raised`
+    } cases[] = {
+        {"CTS rises", UartIerModemStatus, UartFcrOff, [](ScriptedCable& c) { c.SetCts(true); }, 0,
+         kBusCycle},
+        {"a byte below the trigger level times out", UartIerReceived, 0x41,
+         [](ScriptedCable& c) { c.Send({0x41}); }, 4 * kCharacter9600, 6 * kCharacter9600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine machine;
+        ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
+        machine.PortWrite(kBase + UartMcr, UartMcrOut2);
+        machine.PortWrite(kBase + UartFcr, c.fcr);
+        machine.PortWrite(kBase + UartIer, c.ier);
+        machine.AdvanceTime(kBusCycle);
+        EXPECT_EQ(machine.Pic().Irr() & 0x10, 0);
+        c.cause(port.cable);
+        if (c.quiet != 0) {
+            machine.AdvanceTime(c.quiet);
+            EXPECT_EQ(machine.Pic().Irr() & 0x10, 0) << "too early";
+        }
+        machine.AdvanceTime(c.raised - c.quiet);
+        EXPECT_EQ(machine.Pic().Irr() & 0x10, 0x10);
+    }
+}
+
+// A receiving UART whose cable promises steady inputs passes over the boundaries where nothing
+// falls due. A program must see nothing of it: the same values, at the same times, with the same
+// IRQ levels, as beside a cable that is asked at every boundary. The program takes bytes when IIR
+// says so, sends now and then, and may switch to a fast rate while a character comes in at the
+// slow one, bytes left in the FIFO, so that its transmitter and the FIFO's time-out fall due
+// before the character being received.
+struct PollingProgram {
+    uint8_t fcr;
+    bool sends;
+    bool speedsUp;
+};
+
+std::vector<IoAccess> RunPolling(const PollingProgram& program, bool steadyCable) {
+    Machine machine;
+    ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
+    if (steadyCable) port.cable.PromiseSteadyInputs();
+    port.cable.SetInputs(ModemInputs{true, true, false, true});
+    machine.PortWrite(kBase + UartMcr, UartMcrDtr | UartMcrRts | UartMcrOut2);
+    machine.PortWrite(kBase + UartIer, UartIerReceived | UartIerTransmitEmpty);
+    machine.PortWrite(kBase + UartFcr, program.fcr);
+    port.cable.Send("a burst of text, back to back");
+    port.cable.Send("and a tail", 60 * kCharacter9600);
+    machine.StartTrace();
+    bool spedUp = false;
+    for (unsigned pass = 0; machine.Now() < 120 * kCharacter9600; ++pass) {
+        uint8_t source = machine.PortRead(kBase + UartIir) & 0x0F;
+        if (source == UartIirReceived || source == 0x0C) {
+            while (machine.PortRead(kBase + UartLsr) & UartLsrDataReady) machine.PortRead(kBase + UartData);
+        }
+        uint8_t lsr = machine.PortRead(kBase + UartLsr);
+        if (program.sends && pass % 7 == 0 && (lsr & UartLsrTransmitEmpty)) {
+            machine.PortWrite(kBase + UartData, 'x');
+        }
+        if (program.speedsUp && !spedUp && machine.Now() >= 29 * kCharacter9600 / 2) {
+            machine.PortWrite(kBase + UartLcr, UartLcrDivisorLatch | UartLcrEightNoneOne);
+            machine.PortWrite(kBase + UartData, 1);
+            machine.PortWrite(kBase + UartLcr, UartLcrEightNoneOne);
+            machine.PortRead(kBase + UartData);
+            spedUp = true;
+        }
+        machine.InputCheck();
+    }
+    return machine.Trace();
+}
+
+TEST(UartQuietTest, BoundariesPassedOverWhileReceivingShowTheProgramNothingNew) {
+    const PollingProgram programs[] = {
+        {UartFcrOff, false, false}, {UartFcrOff, true, false}, {0xC1, true, false},
+        {0x41, false, true}, {0x41, true, true},
+    };
+    for (const PollingProgram& program : programs) {
+        SCOPED_TRACE(testing::Message() << "FCR " << std::hex << int(program.fcr)
+                                        << (program.sends ? ", sending" : "")
+                                        << (program.speedsUp ? ", speeding up" : ""));
+        std::vector<IoAccess> asked = RunPolling(program, false);
+        std::vector<IoAccess> steady = RunPolling(program, true);
+        ASSERT_EQ(steady.size(), asked.size());
+        size_t differences = 0;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            bool same = steady[i] == asked[i] && steady[i].at == asked[i].at &&
+                        steady[i].irqLevels == asked[i].irqLevels;
+            if (!same && differences++ == 0) ADD_FAILURE() << "first difference at access " << i;
+        }
+        EXPECT_EQ(differences, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace vpc
