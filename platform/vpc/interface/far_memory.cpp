@@ -31,7 +31,13 @@ void NoteIfVideo(FarPointer destination, uint16_t count) {
     if (first < kVideoEnd && last >= vpc::kVgaMemoryAddress) vpc::CurrentMachine().NoteVideoWrite();
 }
 
-uint8_t* Memory() { return vpc::CurrentMachine().Memory(); }
+// A loop that takes its bytes from memory (a ring) touches no port between its key checks; the
+// machine must still see it at work.
+uint8_t* Memory() {
+    vpc::Machine& machine = vpc::CurrentMachine();
+    machine.NoteMemoryUse();
+    return machine.Memory();
+}
 
 }  // namespace
 

@@ -117,6 +117,9 @@ public:
     // Counts every write into video memory or text memory, for redraw decisions.
     uint64_t VideoGeneration() const { return videoGeneration_; }
     void NoteVideoWrite() { ++videoGeneration_; }
+    // The program read or wrote the PC's memory (a byte taken from its ring, a row painted): it
+    // is at work, whatever its next input check finds.
+    void NoteMemoryUse() { memoryUsed_ = true; }
 
     // Machine time, the PC's own: every port access costs kBusCycle, and a program that waits
     // moves it straight to the next device event. The manual clock (tests) moves only so and
@@ -135,7 +138,7 @@ public:
 
     // The program looks for input from outside (the keyboard check of its loops). Asked twice
     // in a row with nothing changed in between (no port write, no interrupt, no character
-    // completed or taken, no video write, no key taken), the program is waiting: the machine
+    // completed or taken, no use of memory, no key taken), the program is waiting: the machine
     // moves to the next device event, and the host blocks until it is due or a descriptor, a
     // signal or a peripheral's deadline wakes it. What the program reads stays as on a PC; it
     // only passes through its loop fewer times.
@@ -191,6 +194,7 @@ private:
     std::vector<IoAccess> trace_;
     bool interruptFlag_ = true;
     uint64_t videoGeneration_ = 0;
+    bool memoryUsed_ = false;
     Nanos now_ = 0;
 };
 

@@ -162,8 +162,10 @@ void Machine::Tick(bool activity, bool deliver) {
 void Machine::Boundary(bool activity) { Tick(activity, true); }
 
 void Machine::InputCheck() {
-    bool changed = impl_->activitySinceCheck || videoGeneration_ != impl_->videoAtCheck;
+    bool changed =
+        impl_->activitySinceCheck || memoryUsed_ || videoGeneration_ != impl_->videoAtCheck;
     impl_->activitySinceCheck = false;
+    memoryUsed_ = false;
     impl_->videoAtCheck = videoGeneration_;
     impl_->quietChecks = changed ? 0 : impl_->quietChecks + 1;
     if (impl_->quietChecks >= kQuietChecksToWait) AwaitEvent(kNever);

@@ -321,7 +321,8 @@ TEST(InputCheckTest, AnythingChangedBetweenTwoChecksKeepsTheMachineRunning) {
     Machine machine;
     ScriptedPort port = AddScriptedPort(machine, StandardComPort(1));
     port.cable.Send({0x41}, 10 * kMillisecond);
-    // Writes (to the scratch register, to video memory) are the program at work, not waiting.
+    // Writes (to the scratch register, to video memory) are the program at work, not waiting;
+    // so is a use of memory, a byte taken from a ring, which touches no port.
     for (int n = 0; n < 100; ++n) {
         machine.PortWrite(0x3FF, static_cast<uint8_t>(n));
         machine.InputCheck();
@@ -329,6 +330,11 @@ TEST(InputCheckTest, AnythingChangedBetweenTwoChecksKeepsTheMachineRunning) {
     EXPECT_EQ(machine.Now(), 100 * kBusCycle);
     for (int n = 0; n < 100; ++n) {
         machine.NoteVideoWrite();
+        machine.InputCheck();
+    }
+    EXPECT_EQ(machine.Now(), 100 * kBusCycle);
+    for (int n = 0; n < 100; ++n) {
+        machine.NoteMemoryUse();
         machine.InputCheck();
     }
     EXPECT_EQ(machine.Now(), 100 * kBusCycle);
