@@ -110,10 +110,11 @@ def menu_held_open(ws, term, device):
     stream = pattern(int(MENU_SECONDS * BYTES_PER_SECOND), 3)
     send_at_line_rate(device, stream)  # the menu is up all the while
     drained(device, len(stream))
-    # Done, then F1 at once: the terminal shows some of the bytes as text before it reads F1;
-    # the reception then paints the rest from the ring.
-    term.send_keys("d")
-    term.send_keys("F1")
+    # Done and F1 typed together, both waiting in the keyboard buffer: the terminal shows the
+    # byte it takes in the pass that finds F1, and the reception paints the rest from the ring.
+    # (F1 sent apart would come a few milliseconds later, time enough for the virtual PC, whose
+    # terminal loop costs no bus cycles, to show the whole ring as text.)
+    term.send_keys("d", "F1")
     term.wait_for(lambda rows: not any(program_text("reception_finished") in row for row in rows),
                   what="reception")
     # The ring is emptied faster than the line fills it, but not at once.
