@@ -102,7 +102,7 @@ Trace CollapsedPolls(const Trace& trace) {
 }
 
 TEST_F(SelfTestTest, WholeSequenceOnAPlainUart) {
-    vpc::ScriptedPort com1 = AddCom1();
+    AddCom1();
     ComTestOnOpen = false;
     ASSERT_TRUE(OpenInterruptDriven(0, kCom1, 4, 16, 115200));
     bool passed = false;
