@@ -132,7 +132,7 @@ void Machine::UpdateIrqLines() {
 
 bool Machine::DeliverInterrupts() {
     bool delivered = false;
-    while (interruptFlag_) {
+    while (interruptFlag_ && !impl_->pic.Quiet()) {
         int line = impl_->pic.PendingLine();
         if (line < 0) break;
         uint8_t vector = impl_->pic.Acknowledge(line);

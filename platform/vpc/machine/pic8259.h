@@ -23,6 +23,8 @@ public:
 
     // The line the CPU would be interrupted for now (7 too for a spurious one), or -1.
     int PendingLine() const;
+    // PendingLine() is -1 for the plain reason: no unmasked request, INTR low.
+    bool Quiet() const { return !intr_ && (irr_ & ~imr_) == 0; }
     // The CPU's acknowledge of PendingLine(): request to in-service, INTR low. Returns the
     // vector; for a withdrawn request IR7's, nothing put in service.
     uint8_t Acknowledge(int line);

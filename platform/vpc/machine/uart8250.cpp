@@ -42,6 +42,7 @@ Uart8250::Uart8250(const UartOptions& options, std::unique_ptr<SerialCable> cabl
     : options_(options),
       cable_(cable ? std::move(cable) : std::make_unique<UnpluggedCable>()) {
     reportedLine_ = Line();
+    characterTime_ = reportedLine_.CharacterTime();
     cable_->LineChanged(reportedLine_);
     cable_->ModemOutputsChanged(false, false);
     UpdateModemInputs(now);
@@ -179,6 +180,10 @@ void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
             scratch_ = value;
             break;
     }
+    // Characters take the time of the divisor and format as they stand, latch open or not.
+    if (offset == UartLcr || (latch && offset <= UartIer)) {
+        characterTime_ = Line().CharacterTime();
+    }
 }
 
 uint8_t Uart8250::ReadRbr() {
@@ -199,7 +204,7 @@ uint8_t Uart8250::ReadRbr() {
 }
 
 void Uart8250::ArmCharacterTimeout(Nanos from) {
-    rxTimeoutAt_ = rxFifo_.empty() ? kNever : from + kTimeoutCharacters * Line().CharacterTime();
+    rxTimeoutAt_ = rxFifo_.empty() ? kNever : from + kTimeoutCharacters * characterTime_;
 }
 
 // FCR, the 16550A's: FIFOs on or off (either way emptied), either FIFO emptied, the trigger level.
@@ -237,7 +242,7 @@ void Uart8250::WriteThr(uint8_t value, Nanos now) {
 void Uart8250::StartTransmit(uint8_t byte, Nanos now) {
     tsr_ = byte;
     transmitting_ = true;
-    transmitDoneAt_ = now + Line().CharacterTime();
+    transmitDoneAt_ = now + characterTime_;
     thrFull_ = false;
     thrEmptyPending_ = true;
 }
@@ -302,7 +307,7 @@ void Uart8250::StartReceive(Nanos now) {
     }
     if (receiving_ || !cable_->Receive(now, receiveShift_)) return;
     receiving_ = true;
-    receiveDoneAt_ = now + Line().CharacterTime();
+    receiveDoneAt_ = now + characterTime_;
 }
 
 void Uart8250::DeliverReceived(uint8_t byte, Nanos at) {

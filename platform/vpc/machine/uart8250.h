@@ -73,6 +73,7 @@ private:
     uint8_t rbr_ = 0, thr_ = 0, tsr_ = 0;
     uint8_t ier_ = 0, lcr_ = 0x03, mcr_ = 0, scratch_ = 0;
     uint8_t dll_ = 0x0C, dlm_ = 0;  // 9600 baud 8N1, as a mode set at boot leaves it
+    Nanos characterTime_ = 0;       // of Line(), kept as the registers change
     bool dataReady_ = false;
     uint8_t lineErrors_ = 0;
     uint8_t msrInputs_ = 0, msrDeltas_ = 0;
