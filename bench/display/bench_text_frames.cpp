@@ -1,6 +1,8 @@
 // Frames of the text screen while lines stream in, as the terminal benchmark sends them (79
-// characters and CR LF at 3840 bytes a second, 25 frames a second): the cells handed to ncurses
-// and its update, into a file. "bytes" is what a frame sends to the terminal.
+// characters and CR LF at 3840 bytes a second, 25 frames a second, for a tmux pane's terminal):
+// the cells handed to ncurses and its update, into a file. "bytes" is what a frame sends to the
+// terminal. Back to back, with the caches warm: a frame in the program costs two to three times
+// as much.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -32,7 +34,7 @@ void TextFrames(benchmark::State& state) {
     vpc::MachineScope scope(machine);
     FILE* terminal = std::tmpfile();
     FILE* keys = std::fopen("/dev/null", "r");
-    SCREEN* screen = vpc::OpenCursesScreen("screen", terminal, keys);
+    SCREEN* screen = vpc::OpenCursesScreen("tmux-256color", terminal, keys);
     vpc::MakeFramesOneWrite();
     start_color();
     vpc::PrepareTextColors();
