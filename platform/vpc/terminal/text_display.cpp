@@ -2,6 +2,7 @@
 #include "platform/vpc/terminal/text_display.h"
 
 #include <ncursesw/curses.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,13 @@ const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // the time.
 const Nanos kWholePictureInterval = 500 * kMillisecond;
 const Nanos kWholePictureShare = 50;  // at most one part in this
+
+// A terminal still holding much of what it was sent (a slow link, output stopped) gets the next
+// frame once it has taken it, so that the machine does not wait in ncurses' write meanwhile.
+bool TakesMoreOutput(int terminalFd) {
+    pollfd output = {terminalFd, POLLOUT, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0;
+}
 
 // Keys from a picture window into the PC's keyboard, decoded as the terminal's are.
 WindowKeys TypeInto(Keyboard* keyboard) {
@@ -88,8 +96,12 @@ void TextDisplay::Update() {
         return;
     }
     Nanos time = machine_.HostNow();
-    if (now.mode == shown_.mode && time < nextDraw_) {
-        return;
+    if (now.mode == shown_.mode) {
+        if (time < nextDraw_) return;
+        if (!TakesMoreOutput(terminalFd_)) {
+            nextDraw_ = time + kTextInterval;
+            return;
+        }
     }
     if (now.mode == VideoModeGraphics) {
         if (!DrawPicture(time)) return;
