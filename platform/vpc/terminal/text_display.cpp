@@ -21,6 +21,9 @@ namespace vpc {
 namespace {
 
 const Nanos kTextInterval = 40 * kMillisecond;     // 25 redraws a second
+// Lines streaming past scroll the window at every frame and are not read one by one, while a
+// frame costs ncurses about a tenth of a millisecond whatever it shows: 10 a second.
+const Nanos kScrollingTextInterval = 100 * kMillisecond;
 const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // A picture that changed all over (a scroll, an image mode) costs a whole render: at most 2 a
 // second, and fewer where one takes long (large sixel images), so that they keep to a share of
@@ -110,8 +113,8 @@ void TextDisplay::Update() {
             picture_->Leave();
             redrawAll_ = true;
         }
-        DrawText();
-        nextDraw_ = time + kTextInterval;
+        bool scrolled = DrawText();
+        nextDraw_ = time + (scrolled ? kScrollingTextInterval : kTextInterval);
     }
     if (NoticesGeneration() != shownNotices_) ShowNoticeInTitle();
     shown_ = now;
@@ -119,7 +122,7 @@ void TextDisplay::Update() {
     redrawAll_ = false;
 }
 
-void TextDisplay::DrawText() {
+bool TextDisplay::DrawText() {
     if (redrawAll_) {
         erase();
         clearok(curscr, TRUE);
@@ -129,7 +132,7 @@ void TextDisplay::DrawText() {
     int cursorColumn = memory[kBiosCursorAddress];
     int cursorRow = memory[kBiosCursorAddress + 1];
     ScreenView view = ViewHoldingCursor(LINES, COLS, cursorRow, cursorColumn);
-    textCells_.Draw(memory + kTextMemoryAddress, view);
+    bool scrolled = textCells_.Draw(memory + kTextMemoryAddress, view);
     int shownRow = cursorRow - view.firstRow, shownColumn = cursorColumn - view.firstColumn;
     DrawViewNotice(view, shownRow);
     DrawNoticeRow();
@@ -140,6 +143,7 @@ void TextDisplay::DrawText() {
         move(shownRow, shownColumn);
     }
     refresh();
+    return scrolled;
 }
 
 // A row of its own below the 25 of the PC's screen, or none.
@@ -200,8 +204,8 @@ bool TextDisplay::DrawPicture(Nanos time) {
     if (!picture_) {
         // Nothing can show the picture: the text written over it still shows, with the notice
         // that says why.
-        DrawText();
-        nextDraw_ = time + kTextInterval;
+        bool scrolled = DrawText();
+        nextDraw_ = time + (scrolled ? kScrollingTextInterval : kTextInterval);
         return true;
     }
     bool entering = shown_.mode != VideoModeGraphics;

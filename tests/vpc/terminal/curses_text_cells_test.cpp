@@ -96,14 +96,15 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
         ScreenView view;
         std::vector<std::function<TextMemory()>> frames;
         int noticeRow;  // written over after the first frame, as the view's notice is
+        bool scrolls;   // each frame after the first, as a scroll
     };
     const Case cases[] = {
         {"scrolls with the bottom line half written", whole,
          {[] { return Console(0, 30); }, [] { return Console(2, 5); }, [] { return Console(3, 79); },
           [] { return Console(5, 0); }, [] { return Console(6, 41); }},
-         -1},
+         -1, true},
         {"a scroll that moves a row a notice was written over", whole,
-         {[] { return Console(0, 79); }, [] { return Console(2, 79); }}, 10},
+         {[] { return Console(0, 79); }, [] { return Console(2, 79); }}, 10, true},
         {"a scroll and a new header row",
          whole,
          {[] { return Console(0, 79); },
@@ -112,7 +113,7 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
               Put(cells, 1, "header changed", 0x0F);
               return cells;
           }},
-         -1},
+         -1, true},
         {"a scroll and a row in the middle written over",
          whole,
          {[] { return Console(0, 79); },
@@ -121,7 +122,7 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
               Put(cells, 12, "written over", 0x1E);
               return cells;
           }},
-         -1},
+         -1, true},
         {"a scroll with rows that matched before it",
          whole,
          {[] {
@@ -134,7 +135,7 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
               for (int row = 9; row < 15; ++row) Put(cells, row, "");
               return cells;
           }},
-         -1},
+         -1, true},
         {"colours alone change",
          whole,
          {[] { return Console(0, 79); },
@@ -143,12 +144,12 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
               Put(cells, 8, Line(4), 0x70);
               return cells;
           }},
-         -1},
-        {"the whole screen replaced", whole, {[] { return Console(0, 79); }, [] { return Console(100, 3); }}, -1},
+         -1, false},
+        {"the whole screen replaced", whole, {[] { return Console(0, 79); }, [] { return Console(100, 3); }}, -1, false},
         {"scrolls in a view of the lower rows and columns",
          {5, 10, 20, 60},
          {[] { return Console(0, 30); }, [] { return Console(1, 79); }, [] { return Console(4, 70); }},
-         -1},
+         -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +158,7 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
         for (size_t frame = 0; frame < c.frames.size(); ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
             TextMemory cells = c.frames[frame]();
-            textCells.Draw(cells.data(), c.view);
+            EXPECT_EQ(textCells.Draw(cells.data(), c.view), frame > 0 && c.scrolls);
             refresh();
             ExpectShown(cells, c.view);
             if (frame == 0 && c.noticeRow >= 0) {
