@@ -86,13 +86,11 @@ uint8_t Machine::BusRead(uint16_t port) {
     if (owner == kPortOwnerPic) return impl_->pic.Read(port);
     if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
-    uint8_t offset = static_cast<uint8_t>(port - uart.Options().base);
-    uint8_t value = uart.Read(offset);
-    // Only reads of RBR, IIR, LSR and MSR clear an interrupt source.
-    if (offset == UartData || offset == UartIir || offset == UartLsr ||
-        offset == UartMsr) {
-        UpdateIrqLines();
-    }
+    uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base), now_);
+    if (uart.TakeSourceCleared()) UpdateIrqLines();
+    // A character taken counts at the next boundary, as one that completes does.
+    if (uart.TakeActivity()) impl_->activityAtBoundary = true;
+    NoteServiceDue(uart);
     return value;
 }
 
@@ -110,6 +108,7 @@ void Machine::BusWrite(uint16_t port, uint8_t value) {
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
     uart.Write(static_cast<uint8_t>(port - uart.Options().base), value, now_);
     UpdateIrqLines();
+    NoteServiceDue(uart);
 }
 
 void Machine::StartTrace() { impl_->tracing = true; }
@@ -161,6 +160,7 @@ Uart8250& Machine::AddUart(const UartOptions& options, std::unique_ptr<SerialCab
         impl_->portOwner[static_cast<uint16_t>(options.base + offset)] = owner;
     }
     UpdateIrqLines();
+    NoteServiceDue(*impl_->uarts.back());
     return *impl_->uarts.back();
 }
 

@@ -166,6 +166,7 @@ private:
     bool RunBoundary(bool deliver);
     bool DeliverInterrupts();
     void ServiceDevices();
+    void NoteServiceDue(const Uart8250& uart);
     void UpdateIrqLines();
     Nanos NextDeviceEvent() const;
     void SetNow(Nanos time);

@@ -23,6 +23,8 @@ struct Machine::Impl {
     uint64_t irqDriverEnables = 0;
     // Who answers each I/O port: 0 nobody, 1 the PIC, 2 the timer, n + 3 UART n.
     std::vector<uint8_t> portOwner = std::vector<uint8_t>(0x10000, 0);
+    // Before this no UART has anything to do at a boundary (the soonest of their ServiceDue).
+    Nanos devicesQuietUntil = 0;
     std::vector<HostPeripheral*> peripherals;
     bool tracing = false;
     bool shutDown = false;
@@ -30,6 +32,8 @@ struct Machine::Impl {
 
     // Something changed since the last input check.
     bool activitySinceCheck = false;
+    // A UART register read took a character: activity as of the next boundary.
+    bool activityAtBoundary = false;
     uint64_t videoAtCheck = 0;
     unsigned quietChecks = 0;
 

@@ -104,12 +104,23 @@ void Machine::RunDuePeripherals(Nanos host) {
 // Register accesses update the IRQ lines themselves; a boundary only for what the UARTs did on
 // their own, which most boundaries of a stream find nothing of.
 void Machine::ServiceDevices() {
+    if (impl_->activityAtBoundary) impl_->activitySinceCheck = true;
+    impl_->activityAtBoundary = false;
+    if (now_ < impl_->devicesQuietUntil) return;
     bool changed = false;
+    Nanos quiet = kNever;
     for (auto& uart : impl_->uarts) {
         changed |= uart->Service(now_);
         if (uart->TakeActivity()) impl_->activitySinceCheck = changed = true;
+        quiet = std::min(quiet, uart->ServiceDue());
     }
+    impl_->devicesQuietUntil = quiet;
     if (changed) UpdateIrqLines();
+}
+
+// A register access may bring a UART's service forward (a write, a byte taken).
+void Machine::NoteServiceDue(const Uart8250& uart) {
+    impl_->devicesQuietUntil = std::min(impl_->devicesQuietUntil, uart.ServiceDue());
 }
 
 void Machine::UpdateIrqLines() {

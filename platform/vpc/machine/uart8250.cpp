@@ -108,17 +108,28 @@ bool Uart8250::TakeActivity() {
 
 bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }
 
-uint8_t Uart8250::Read(uint8_t offset) {
+bool Uart8250::TakeSourceCleared() {
+    bool was = sourceCleared_;
+    sourceCleared_ = false;
+    return was;
+}
+
+uint8_t Uart8250::Read(uint8_t offset, Nanos now) {
+    now_ = now;
     bool latch = lcr_ & UartLcrDivisorLatch;
     switch (offset) {
         case UartData:
             if (latch) return dll_;
+            sourceCleared_ = true;
             return ReadRbr();
         case UartIer:
             return latch ? dlm_ : ier_;
         case UartIir: {
             uint8_t iir = Iir();
-            if (iir == UartIirTransmitEmpty) thrEmptyPending_ = false;
+            if (iir == UartIirTransmitEmpty) {
+                thrEmptyPending_ = false;
+                sourceCleared_ = true;
+            }
             return iir;
         }
         case UartLcr:
@@ -127,11 +138,13 @@ uint8_t Uart8250::Read(uint8_t offset) {
             return mcr_;
         case UartLsr: {
             uint8_t lsr = Lsr();
+            sourceCleared_ |= lineErrors_ != 0;
             lineErrors_ = 0;
             return lsr;
         }
         case UartMsr: {
             uint8_t msr = Msr();
+            sourceCleared_ |= msrDeltas_ != 0;
             msrDeltas_ = 0;
             return msr;
         }
@@ -187,7 +200,6 @@ void Uart8250::Write(uint8_t offset, uint8_t value, Nanos now) {
 }
 
 uint8_t Uart8250::ReadRbr() {
-    quietUntil_ = 0;
     if (!FifoMode()) {
         if (dataReady_) activity_ = true;
         dataReady_ = false;
@@ -200,6 +212,7 @@ uint8_t Uart8250::ReadRbr() {
     dataReady_ = !rxFifo_.empty();
     timeoutPending_ = false;
     ArmCharacterTimeout(now_);
+    quietUntil_ = std::min(quietUntil_, rxTimeoutAt_);
     return rbr_;
 }
 
@@ -327,10 +340,7 @@ void Uart8250::DeliverReceived(uint8_t byte, Nanos at) {
 }
 
 bool Uart8250::Service(Nanos now) {
-    if (now < quietUntil_) {
-        now_ = now;
-        return false;
-    }
+    if (now < quietUntil_) return false;
     bool changed = false;
     for (;;) {
         Nanos next = NextCharacterDone();

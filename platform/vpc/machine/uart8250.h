@@ -20,13 +20,18 @@ public:
     const UartOptions& Options() const { return options_; }
     SerialCable& Cable() { return *cable_; }
 
-    // Register access, offset 0..7 from the base, once Service has run up to `now`.
-    uint8_t Read(uint8_t offset);
+    // Register access, offset 0..7 from the base, at `now`, once Service has run up to it.
+    uint8_t Read(uint8_t offset, Nanos now);
     void Write(uint8_t offset, uint8_t value, Nanos now);
+    // A read since the last call cleared an interrupt source (took a byte, reported an error or a
+    // modem change, answered THR empty).
+    bool TakeSourceCleared();
 
     // Runs the receiver, transmitter and modem inputs up to `now`. False when that changed
     // nothing its interrupt output depends on.
     bool Service(Nanos now);
+    // Before this, Service would find nothing to do (see quietUntil_).
+    Nanos ServiceDue() const { return quietUntil_; }
     // The next time one of its own characters completes, after `now`, else kNever.
     Nanos NextEvent(Nanos now) const;
     // Waiting for the cable's next character (so its wake descriptor matters).
@@ -85,6 +90,7 @@ private:
     Nanos receiveDoneAt_ = kNever;
     bool thrEmptyPending_ = false;
     bool activity_ = false;
+    bool sourceCleared_ = false;
 
     // 16550A: FIFOs on, the receive trigger level, the queues, and the character time-out (four
     // character times without a byte in or out while bytes wait below the trigger level).
@@ -95,7 +101,8 @@ private:
     bool timeoutPending_ = false;
     Nanos now_ = 0;
     // Boundaries before this find nothing to do: no event of its own, the cable not asked for a
-    // character and its inputs steady. A register write or an RBR read brings it back to now.
+    // character and its inputs steady. A register write brings it back to now, an RBR read to the
+    // FIFO's new time-out.
     Nanos quietUntil_ = 0;
 
     LineSettings reportedLine_;
