@@ -33,6 +33,18 @@ std::string Take(int master) {
     return taken;
 }
 
+// The kernel moves what was written on to the reading side's buffer a moment later, which makes
+// room again: full is when a pass after that pause takes nothing more.
+void FillUntilFull(int fd) {
+    std::vector<char> block(4096, 'x');
+    for (;;) {
+        bool took = false;
+        while (write(fd, block.data(), block.size()) > 0) took = true;
+        if (!took) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
     int master = -1, slave = -1;
     winsize size = {TextRows, TextColumns, 0, 0};
@@ -55,9 +67,7 @@ TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
     // The terminal stops reading: the pty fills up.
     int filler = open(ptsname(master), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     ASSERT_GE(filler, 0);
-    std::vector<char> block(4096, 'x');
-    while (write(filler, block.data(), block.size()) > 0) {
-    }
+    FillUntilFull(filler);
     WriteConsoleText(" second");
     std::this_thread::sleep_for(pastTheNextFrame);
     // The terminal reads again once the frame is over, or, should ncurses be waiting to write it,
