@@ -177,6 +177,13 @@ class Sixel(unittest.TestCase):
                 # white than the terminal's cursor).
                 wait_until(lambda: sum(map(sum, desktop.pixels(window))) > 1000, interval=0.2,
                            what="the program's screen")
+                # The device greets the terminal: text still arriving after F1 would be painted
+                # into the picture, so F1 waits until the screen has stood still for a second.
+                def standing_still():
+                    before = desktop.pixels(window)
+                    time.sleep(1.0)
+                    return desktop.pixels(window) == before
+                wait_until(standing_still, interval=0.2, what="the device's greeting to end")
                 # The terminal is asked what it can show before the first picture: a key pressed
                 # meanwhile could meet the answer. The screen goes black once it is drawn; an F1
                 # that a just-started terminal lost is pressed again.
