@@ -20,9 +20,8 @@ std::string ProgramFolder() {
     return program.substr(0, program.rfind('/'));
 }
 
-}  // namespace
-
-void* LoadModuleEntry(const char* name, const char* entry, std::string& reason) {
+// Null, with the loader's words in `reason`, when the module cannot be loaded.
+void* Load(const char* name, const char* entry, std::string& reason) {
     const std::string file = std::string(name) + ".so";
     const std::string program = ProgramFolder();
     std::string looked;
@@ -44,6 +43,15 @@ void* LoadModuleEntry(const char* name, const char* entry, std::string& reason) 
     }
     reason = "no " + file + " in " + looked;
     return nullptr;
+}
+
+}  // namespace
+
+void* LoadModuleEntry(const char* name, const char* entry, const char* what, std::string& reason) {
+    std::string why;
+    void* address = Load(name, entry, why);
+    if (address == nullptr) reason = std::string("cannot load the ") + what + ": " + why;
+    return address;
 }
 
 }  // namespace vpc

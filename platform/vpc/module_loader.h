@@ -9,14 +9,15 @@
 namespace vpc {
 
 // The address of the function `entry` in the module `name` (its file name without ".so"),
-// loaded once and kept for the program's life. Null, with `reason` set in the loader's words
-// (the module or a library it needs that is missing), when it cannot be loaded.
-void* LoadModuleEntry(const char* name, const char* entry, std::string& reason);
+// loaded once and kept for the program's life. Null when it cannot be loaded, with `reason` set
+// to "cannot load the `what`: " and the loader's words (the module or a library it needs that is
+// missing).
+void* LoadModuleEntry(const char* name, const char* entry, const char* what, std::string& reason);
 
 // The same, as the function type the module and its user agree on.
 template <typename Function>
-Function* ModuleEntry(const char* name, const char* entry, std::string& reason) {
-    return reinterpret_cast<Function*>(LoadModuleEntry(name, entry, reason));
+Function* ModuleEntry(const char* name, const char* entry, const char* what, std::string& reason) {
+    return reinterpret_cast<Function*>(LoadModuleEntry(name, entry, what, reason));
 }
 
 }  // namespace vpc

@@ -17,12 +17,9 @@ namespace {
 
 // `demod:SOURCE`: the software demodulator listening to it, from its module.
 std::unique_ptr<SerialCable> MakeDemodDevice(const std::string& source, std::string& reason) {
-    auto* make = ModuleEntry<MakeDemodCableEntry>(kDemodCableModule, kDemodCableEntry, reason);
-    if (make == nullptr) {
-        reason = "cannot load the demodulator: " + reason;
-        return nullptr;
-    }
-    return std::unique_ptr<SerialCable>(make(source, reason));
+    auto* make =
+        ModuleEntry<MakeDemodCableEntry>(kDemodCableModule, kDemodCableEntry, "demodulator", reason);
+    return std::unique_ptr<SerialCable>(make != nullptr ? make(source, reason) : nullptr);
 }
 
 }  // namespace

@@ -113,8 +113,7 @@ void TextDisplay::Update() {
             picture_->Leave();
             redrawAll_ = true;
         }
-        bool scrolled = DrawText();
-        nextDraw_ = time + (scrolled ? kScrollingTextInterval : kTextInterval);
+        DrawText(time);
     }
     if (NoticesGeneration() != shownNotices_) ShowNoticeInTitle();
     shown_ = now;
@@ -122,7 +121,7 @@ void TextDisplay::Update() {
     redrawAll_ = false;
 }
 
-bool TextDisplay::DrawText() {
+void TextDisplay::DrawText(Nanos time) {
     if (redrawAll_) {
         erase();
         clearok(curscr, TRUE);
@@ -143,7 +142,7 @@ bool TextDisplay::DrawText() {
         move(shownRow, shownColumn);
     }
     refresh();
-    return scrolled;
+    nextDraw_ = time + (scrolled ? kScrollingTextInterval : kTextInterval);
 }
 
 // A row of its own below the 25 of the PC's screen, or none.
@@ -204,8 +203,7 @@ bool TextDisplay::DrawPicture(Nanos time) {
     if (!picture_) {
         // Nothing can show the picture: the text written over it still shows, with the notice
         // that says why.
-        bool scrolled = DrawText();
-        nextDraw_ = time + (scrolled ? kScrollingTextInterval : kTextInterval);
+        DrawText(time);
         return true;
     }
     bool entering = shown_.mode != VideoModeGraphics;

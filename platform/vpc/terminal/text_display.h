@@ -38,8 +38,8 @@ private:
     Shown Current() const;
     bool Changed(const Shown& now) const;
     void Update();
-    // True when the window scrolled.
-    bool DrawText();
+    // The next frame sooner or later as this one scrolled or not.
+    void DrawText(Nanos time);
     // False when the picture is left for later.
     bool DrawPicture(Nanos time);
     void DrawViewNotice(const ScreenView& view, int cursorRow);

@@ -12,11 +12,8 @@ namespace {
 template <typename Entry>
 Entry* ViewEntry(const char* module, const char* entry, const char* view, std::string& problem) {
     std::string reason;
-    Entry* function = ModuleEntry<Entry>(module, entry, reason);
-    if (function == nullptr) {
-        problem +=
-            (problem.empty() ? "" : "; ") + std::string("cannot load the ") + view + ": " + reason;
-    }
+    Entry* function = ModuleEntry<Entry>(module, entry, view, reason);
+    if (function == nullptr) problem += (problem.empty() ? "" : "; ") + reason;
     return function;
 }
 
