@@ -1,12 +1,13 @@
 // Frames of the text screen while lines stream in, as the terminal benchmark sends them (79
-// characters and CR LF at 3840 bytes a second, 25 frames a second, for a tmux pane's terminal):
-// the cells handed to ncurses and its update, into a file. "bytes" is what a frame sends to the
+// characters and CR LF at 3840 bytes a second, 10 frames a second as while text scrolls, for an
+// 80x25 tmux pane's terminal): the cells handed to ncurses and its update, into a file. "bytes" is what a frame sends to the
 // terminal. Back to back, with the caches warm: a frame in the program costs two to three times
 // as much.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/common/text_screen.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const int kBytesPerFrame = 3840 / 25;
+const int kBytesPerFrame = 3840 / 10;
 
 std::string NumberedLine(int n) {
     char number[16];
@@ -33,6 +34,9 @@ void TextFrames(benchmark::State& state) {
     vpc::Machine machine;
     vpc::MachineScope scope(machine);
     FILE* terminal = std::tmpfile();
+    // A file has no size of its own: the pane's, not terminfo's 24 lines.
+    setenv("LINES", "25", 1);
+    setenv("COLUMNS", "80", 1);
     FILE* keys = std::fopen("/dev/null", "r");
     SCREEN* screen = vpc::OpenCursesScreen("tmux-256color", terminal, keys);
     vpc::MakeFramesOneWrite();
