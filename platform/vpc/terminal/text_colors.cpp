@@ -18,10 +18,20 @@ bool SixteenColors() { return COLORS >= 16 && COLOR_PAIRS >= 128; }
 // Every pair of eight colours, or no colour at all.
 bool EnoughPairs() { return has_colors() && COLOR_PAIRS >= 64; }
 
+int PairsTaken() { return SixteenColors() ? 128 : 64; }
+
+// Light grey on black then has a pair of its own, and ncurses' own blanks are the terminal's
+// default colours: those it erases and scrolls in with the terminal's commands, where it would
+// otherwise write every blank of the rows a scroll brings in.
+bool PairToSpare() { return COLOR_PAIRS > PairsTaken(); }
+
 }  // namespace
 
 void PrepareTextColors() {
-    if (has_colors()) {
+    if (!has_colors()) return;
+    if (PairToSpare()) {
+        use_default_colors();
+    } else {
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
 }
@@ -35,10 +45,11 @@ CursesStyle StyleOfAttribute(uint8_t attribute) {
     }
     bool sixteen = SixteenColors();
     int index = sixteen ? background * 16 + foreground : background * 8 + (foreground & 0x07);
-    // XOR with the default's index makes light grey on black pair 0, which needs no set-up,
-    // and keeps every other combination within the terminal's pairs.
+    // XOR with the default's index makes light grey on black pair 0, where that is the default
+    // pair, and keeps every other combination within the terminal's pairs.
     int defaultIndex = kDefaultAttribute;
     short pair = static_cast<short>(index ^ defaultIndex);
+    if (pair == 0 && PairToSpare()) pair = static_cast<short>(PairsTaken());
     if (pair != 0 && !pairReady[index]) {
         short curses = kCursesColorOfPc[foreground & 0x07];
         if (sixteen && bright) curses = static_cast<short>(curses + 8);

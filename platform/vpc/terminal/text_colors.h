@@ -4,7 +4,8 @@
 
 namespace vpc {
 
-// After start_color: light grey on black becomes the terminal's default pair.
+// After start_color: ncurses' blanks in the terminal's default colours where it has a pair to
+// spare for light grey on black, otherwise light grey on black as its default pair.
 void PrepareTextColors();
 
 struct CursesStyle {

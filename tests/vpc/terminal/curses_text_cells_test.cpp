@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -49,19 +50,34 @@ protected:
         output_ = std::tmpfile();
         input_ = std::fopen("/dev/null", "r");
         ASSERT_NE(output_, nullptr);
-        screen_ = OpenCursesScreen("screen", output_, input_);
+    }
+    void TearDown() override {
+        Close();
+        if (input_ != nullptr) std::fclose(input_);
+        if (output_ != nullptr) std::fclose(output_);
+    }
+
+    // An 80x25 terminal of `type`.
+    void Open(const char* type) {
+        Close();
+        screen_ = OpenCursesScreen(type, output_, input_);
         ASSERT_NE(screen_, nullptr);
         resizeterm(TextRows, TextColumns);
         start_color();
         PrepareTextColors();
     }
-    void TearDown() override {
-        if (screen_ != nullptr) {
-            endwin();
-            delscreen(screen_);
-        }
-        if (input_ != nullptr) std::fclose(input_);
-        if (output_ != nullptr) std::fclose(output_);
+    void Close() {
+        if (screen_ == nullptr) return;
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+    }
+
+    // All that ncurses has written to the terminal so far.
+    std::string Written() {
+        std::string written(static_cast<size_t>(lseek(fileno(output_), 0, SEEK_END)), '\0');
+        EXPECT_EQ(pread(fileno(output_), written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
+        return written;
     }
 
     // What stdscr holds is `view` of `cells`, every character and colour.
@@ -151,22 +167,45 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
          {[] { return Console(0, 30); }, [] { return Console(1, 79); }, [] { return Console(4, 70); }},
          -1, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CursesTextCells textCells;
-        erase();
-        for (size_t frame = 0; frame < c.frames.size(); ++frame) {
-            SCOPED_TRACE("frame " + std::to_string(frame));
-            TextMemory cells = c.frames[frame]();
-            EXPECT_EQ(textCells.Draw(cells.data(), c.view), frame > 0 && c.scrolls);
-            refresh();
-            ExpectShown(cells, c.view);
-            if (frame == 0 && c.noticeRow >= 0) {
-                mvaddstr(c.noticeRow, 60, "a notice");
-                textCells.ForgetRow(c.noticeRow);
+    // Light grey on black as the default pair, and as a pair of its own.
+    for (const char* type : {"screen", "tmux-256color"}) {
+        SCOPED_TRACE(type);
+        Open(type);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            CursesTextCells textCells;
+            erase();
+            for (size_t frame = 0; frame < c.frames.size(); ++frame) {
+                SCOPED_TRACE("frame " + std::to_string(frame));
+                TextMemory cells = c.frames[frame]();
+                EXPECT_EQ(textCells.Draw(cells.data(), c.view), frame > 0 && c.scrolls);
+                refresh();
+                ExpectShown(cells, c.view);
+                if (frame == 0 && c.noticeRow >= 0) {
+                    mvaddstr(c.noticeRow, 60, "a notice");
+                    textCells.ForgetRow(c.noticeRow);
+                }
             }
         }
     }
+}
+
+// The rows a scroll brings in are erased by the terminal, not written blank by blank before
+// their lines are written over them.
+TEST_F(CursesTextCellsTest, AScrollWritesTheNewLinesAndNoBlanks) {
+    Open("tmux-256color");
+    const ScreenView whole{0, 0, TextRows, TextColumns};
+    CursesTextCells textCells;
+    TextMemory first = Console(0, 79);
+    textCells.Draw(first.data(), whole);
+    refresh();
+    size_t before = Written().size();
+    TextMemory after = Console(5, 79);
+    EXPECT_TRUE(textCells.Draw(after.data(), whole));
+    refresh();
+    std::string written = Written().substr(before);
+    EXPECT_EQ(written.find("  "), std::string::npos) << written;
+    for (int n = 21; n < 26; ++n) EXPECT_NE(written.find(Line(n)), std::string::npos) << n;
 }
 
 }  // namespace

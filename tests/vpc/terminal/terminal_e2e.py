@@ -4,6 +4,7 @@ put back, plain lines when standard output is not a terminal.
 Usage: terminal_e2e.py PROGRAM [unittest arguments]
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -106,6 +107,11 @@ class Scrolling(unittest.TestCase):
             self.assertGreater(len(shown), 10)
             expected = [line.decode().rstrip() for line in lines[400 - len(shown):]]
             self.assertEqual(shown, expected)
+            # Every cell on black, the blanks after short lines too: none in the terminal's default
+            # background (or all attributes reset).
+            cells = term._tmux("capture-pane", "-p", "-e", "-N", "-t", "main").stdout
+            for sgr in re.findall(r"\x1b\[([\d;]*)m", cells):
+                self.assertFalse({"", "0", "49"} & set(sgr.split(";")), repr(cells))
             term.send_keys("Escape")
             self.assertEqual(term.wait_exit(), 0)
 
