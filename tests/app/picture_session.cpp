@@ -29,7 +29,9 @@ class ScriptedUser : public HostPeripheral {
 public:
     ScriptedUser(Machine& machine, Keyboard& keyboard, std::vector<Step> steps,
                  std::function<std::string()> screen)
-        : machine_(machine), keyboard_(keyboard), steps_(std::move(steps)), screen_(std::move(screen)) {}
+        : machine_(machine), keyboard_(keyboard), steps_(std::move(steps)), screen_(std::move(screen)) {
+        WantService(true);
+    }
 
     void Service() override {
         // The type-ahead buffer is small: keys it has no room for wait here, in order.

@@ -37,7 +37,9 @@ public:
         std::string deviceSends;
     };
     ScriptedUser(Machine& machine, Keyboard& keyboard, ScriptedCable& cable, std::vector<Step> steps)
-        : machine_(machine), keyboard_(keyboard), cable_(cable), steps_(steps) {}
+        : machine_(machine), keyboard_(keyboard), cable_(cable), steps_(steps) {
+        WantService(true);
+    }
     void Service() override {
         while (next_ < steps_.size() && steps_[next_].ready()) {
             for (const PcKey& key : steps_[next_].keys) keyboard_.Type(key);

@@ -21,7 +21,7 @@ namespace vpc {
 // program reads would.
 class ScriptedTyping : public HostPeripheral {
 public:
-    explicit ScriptedTyping(Keyboard& keyboard) : keyboard_(keyboard) {}
+    explicit ScriptedTyping(Keyboard& keyboard) : keyboard_(keyboard) { WantService(true); }
     void Add(const std::string& characters) {
         for (char c : characters) keys_.push_back(PcKey{static_cast<uint8_t>(c), 0});
     }

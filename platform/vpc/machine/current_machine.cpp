@@ -5,22 +5,15 @@
 
 namespace vpc {
 
-namespace {
-Machine* current = nullptr;
+Machine* installedMachine = nullptr;
+
+void NoMachineInstalled() {
+    std::fprintf(stderr, "virtual PC: no machine installed\n");
+    std::abort();
 }
 
-Machine& CurrentMachine() {
-    if (!current) {
-        std::fprintf(stderr, "virtual PC: no machine installed\n");
-        std::abort();
-    }
-    return *current;
-}
+MachineScope::MachineScope(Machine& machine) : previous_(installedMachine) { installedMachine = &machine; }
 
-bool HasCurrentMachine() { return current != nullptr; }
-
-MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
-
-MachineScope::~MachineScope() { current = previous_; }
+MachineScope::~MachineScope() { installedMachine = previous_; }
 
 }  // namespace vpc

@@ -8,8 +8,10 @@ namespace vpc {
 class HostPeripheral {
 public:
     virtual ~HostPeripheral() = default;
-    // Called at every boundary; must be cheap when there is nothing to do.
+    // Called at every boundary while the peripheral wants it (WantService), so that one with
+    // nothing to do there costs a boundary nothing.
     virtual void Service() {}
+    bool ServiceWanted() const { return serviceWanted_; }
     // A descriptor whose readability wakes the machine (standard input), else -1.
     virtual int WakeDescriptor() const { return -1; }
     // The descriptor became readable.
@@ -18,6 +20,19 @@ public:
     // no such time. A deadline wakes a waiting machine like a descriptor.
     virtual Nanos Deadline() const { return kNever; }
     virtual void Due() {}
+
+protected:
+    void WantService(bool wanted) {
+        if (wanted == serviceWanted_) return;
+        serviceWanted_ = wanted;
+        if (wantingCount_ != nullptr) *wantingCount_ += wanted ? 1 : -1;
+    }
+
+private:
+    friend class Machine;
+    bool serviceWanted_ = false;
+    // While attached: the machine's count of its peripherals that want service.
+    int* wantingCount_ = nullptr;
 };
 
 }  // namespace vpc

@@ -171,13 +171,19 @@ Uart8250* Machine::UartAt(uint16_t base) {
     return nullptr;
 }
 
-void Machine::Attach(HostPeripheral* peripheral) { impl_->peripherals.push_back(peripheral); }
+void Machine::Attach(HostPeripheral* peripheral) {
+    impl_->peripherals.push_back(peripheral);
+    peripheral->wantingCount_ = &impl_->peripheralsWantingService;
+    if (peripheral->ServiceWanted()) ++impl_->peripheralsWantingService;
+}
 
 void Machine::Detach(HostPeripheral* peripheral) {
     auto& list = impl_->peripherals;
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i] == peripheral) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            if (peripheral->ServiceWanted()) --impl_->peripheralsWantingService;
+            peripheral->wantingCount_ = nullptr;
             return;
         }
     }

@@ -149,8 +149,8 @@ public:
     // wait with nothing due returns at once rather than hang.
     bool Wait(Nanos deadline, const std::function<bool()>& done);
 
-    // Keyboard, display and the like, served at every boundary, woken by their descriptor and
-    // their deadline.
+    // Keyboard, display and the like, served at the boundaries while they want it, woken by their
+    // descriptor and their deadline.
     void Attach(HostPeripheral* peripheral);
     void Detach(HostPeripheral* peripheral);
 
@@ -165,7 +165,10 @@ private:
     void Tick(bool activity, bool deliver);
     bool RunBoundary(bool deliver);
     bool DeliverInterrupts();
+    bool TakeInterrupts();
     void ServiceDevices();
+    void ServiceUarts();
+    void ServicePeripherals();
     void NoteServiceDue(const Uart8250& uart);
     void UpdateIrqLines();
     Nanos NextDeviceEvent() const;
@@ -199,9 +202,15 @@ private:
     Nanos now_ = 0;
 };
 
-// The machine the platform functions (PortRead, FarPeekByte, …) act on.
-Machine& CurrentMachine();
-bool HasCurrentMachine();
+// The machine the platform functions (PortRead, FarPeekByte, …) act on; inline, since every
+// one of them asks.
+extern Machine* installedMachine;
+[[noreturn]] void NoMachineInstalled();
+inline Machine& CurrentMachine() {
+    if (installedMachine == nullptr) NoMachineInstalled();
+    return *installedMachine;
+}
+inline bool HasCurrentMachine() { return installedMachine != nullptr; }
 
 // Installs a machine as current for its lifetime (tests build a fresh one per case).
 class MachineScope {

@@ -2,6 +2,7 @@
 #pragma once
 #include <poll.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct Machine::Impl {
     // Before this no UART has anything to do at a boundary (the soonest of their ServiceDue).
     Nanos devicesQuietUntil = 0;
     std::vector<HostPeripheral*> peripherals;
+    int peripheralsWantingService = 0;
     bool tracing = false;
     bool shutDown = false;
     uint16_t nextFreeSegment = 0x1000;
@@ -60,6 +62,60 @@ struct Machine::Impl {
 // The host function an interrupt vector designates, or null (an interrupt return).
 using HostHandler = void (*)();
 HostHandler HandlerAt(uint32_t segmentOffset);
+
+// While the machine runs without waiting, the host (its clock, the peripherals' deadlines) is
+// looked at every so many boundaries.
+constexpr unsigned kBoundariesPerHostCheck = 64;
+
+// A boundary, inline for the quick looks that are all most boundaries of a stream need: every
+// port access makes one.
+
+inline void Machine::SetNow(Nanos time) {
+    now_ = time;
+    if (now_ >= impl_->nextTickAt) UpdateBiosClock();
+}
+
+inline void Machine::CheckHostIfDue() {
+    if (impl_->options.manualClock) return;
+    if (++impl_->boundariesSinceCheck < kBoundariesPerHostCheck && now_ < impl_->checkAt) return;
+    CheckHost();
+}
+
+// Register accesses update the IRQ lines themselves; a boundary only for what the UARTs did on
+// their own, which most boundaries of a stream find nothing of.
+inline void Machine::ServiceDevices() {
+    if (impl_->activityAtBoundary) impl_->activitySinceCheck = true;
+    impl_->activityAtBoundary = false;
+    if (now_ >= impl_->devicesQuietUntil) ServiceUarts();
+}
+
+// A register access may bring a UART's service forward (a write, a byte taken).
+inline void Machine::NoteServiceDue(const Uart8250& uart) {
+    impl_->devicesQuietUntil = std::min(impl_->devicesQuietUntil, uart.ServiceDue());
+}
+
+inline void Machine::ServicePeripherals() {
+    if (impl_->peripheralsWantingService == 0) return;
+    for (HostPeripheral* peripheral : impl_->peripherals) {
+        if (peripheral->ServiceWanted()) peripheral->Service();
+    }
+}
+
+inline bool Machine::DeliverInterrupts() {
+    return interruptFlag_ && !impl_->pic.Quiet() && TakeInterrupts();
+}
+
+inline bool Machine::RunBoundary(bool deliver) {
+    ServiceDevices();
+    ServicePeripherals();
+    return deliver && DeliverInterrupts();
+}
+
+inline void Machine::Tick(bool activity, bool deliver) {
+    CheckHostIfDue();
+    if (activity) impl_->activitySinceCheck = true;
+    RunBoundary(deliver);
+}
 
 constexpr uint8_t kPortOwnerPic = 1;
 constexpr uint8_t kPortOwnerPit = 2;

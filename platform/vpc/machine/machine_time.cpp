@@ -18,9 +18,7 @@ constexpr Nanos kLeadLimit = 4 * kMillisecond;
 // A machine further behind real time than this was stopped with its host (a suspended process, a
 // debugger): the rest of the lag is forgiven rather than run through.
 constexpr Nanos kLagLimit = 250 * kMillisecond;
-// While the machine runs without waiting, the host (its clock, the peripherals' deadlines) is
-// looked at every so many boundaries, and the descriptors at most this often.
-constexpr unsigned kBoundariesPerHostCheck = 64;
+// While the machine runs without waiting, the descriptors are looked at at most this often.
 constexpr Nanos kDescriptorInterval = kMillisecond;
 // A running machine leaves a peripheral's deadline that long for the program to wait first, so
 // that a screen the program is still writing (the first one, say) is drawn whole once it waits.
@@ -53,11 +51,6 @@ Nanos Machine::HostNow() const { return Monotonic() - impl_->hostStart; }
 
 Nanos Machine::RealTime() const { return HostNow() - impl_->forgiven; }
 
-void Machine::SetNow(Nanos time) {
-    now_ = time;
-    if (now_ >= impl_->nextTickAt) UpdateBiosClock();
-}
-
 void Machine::ForgiveLag(Nanos& real) {
     if (real <= now_ + kLagLimit) return;
     Nanos excess = real - now_ - kLagLimit;
@@ -72,12 +65,6 @@ void Machine::HoldBackToRealTime(Nanos real) {
     timespec pause = Timespec(now_ - real);
     // A signal ends the pause early; the next check pauses again if need be.
     nanosleep(&pause, nullptr);
-}
-
-void Machine::CheckHostIfDue() {
-    if (impl_->options.manualClock) return;
-    if (++impl_->boundariesSinceCheck < kBoundariesPerHostCheck && now_ < impl_->checkAt) return;
-    CheckHost();
 }
 
 void Machine::CheckHost() {
@@ -101,12 +88,7 @@ void Machine::RunDuePeripherals(Nanos host) {
     }
 }
 
-// Register accesses update the IRQ lines themselves; a boundary only for what the UARTs did on
-// their own, which most boundaries of a stream find nothing of.
-void Machine::ServiceDevices() {
-    if (impl_->activityAtBoundary) impl_->activitySinceCheck = true;
-    impl_->activityAtBoundary = false;
-    if (now_ < impl_->devicesQuietUntil) return;
+void Machine::ServiceUarts() {
     bool changed = false;
     Nanos quiet = kNever;
     for (auto& uart : impl_->uarts) {
@@ -116,11 +98,6 @@ void Machine::ServiceDevices() {
     }
     impl_->devicesQuietUntil = quiet;
     if (changed) UpdateIrqLines();
-}
-
-// A register access may bring a UART's service forward (a write, a byte taken).
-void Machine::NoteServiceDue(const Uart8250& uart) {
-    impl_->devicesQuietUntil = std::min(impl_->devicesQuietUntil, uart.ServiceDue());
 }
 
 void Machine::UpdateIrqLines() {
@@ -142,7 +119,7 @@ void Machine::UpdateIrqLines() {
     impl_->pic.SetLines(levels);
 }
 
-bool Machine::DeliverInterrupts() {
+bool Machine::TakeInterrupts() {
     bool delivered = false;
     while (interruptFlag_ && !impl_->pic.Quiet()) {
         int line = impl_->pic.PendingLine();
@@ -157,18 +134,6 @@ bool Machine::DeliverInterrupts() {
     }
     if (delivered) impl_->activitySinceCheck = true;
     return delivered;
-}
-
-bool Machine::RunBoundary(bool deliver) {
-    ServiceDevices();
-    for (size_t i = 0; i < impl_->peripherals.size(); ++i) impl_->peripherals[i]->Service();
-    return deliver && DeliverInterrupts();
-}
-
-void Machine::Tick(bool activity, bool deliver) {
-    CheckHostIfDue();
-    if (activity) impl_->activitySinceCheck = true;
-    RunBoundary(deliver);
 }
 
 void Machine::Boundary(bool activity) { Tick(activity, true); }

@@ -100,19 +100,7 @@ bool Uart8250::DrivesIrq() const {
 
 bool Uart8250::IrqOutput() const { return DrivesIrq() && InterruptPending(); }
 
-bool Uart8250::TakeActivity() {
-    bool was = activity_;
-    activity_ = false;
-    return was;
-}
-
 bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }
-
-bool Uart8250::TakeSourceCleared() {
-    bool was = sourceCleared_;
-    sourceCleared_ = false;
-    return was;
-}
 
 uint8_t Uart8250::Read(uint8_t offset, Nanos now) {
     now_ = now;

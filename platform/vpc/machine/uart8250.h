@@ -25,7 +25,7 @@ public:
     void Write(uint8_t offset, uint8_t value, Nanos now);
     // A read since the last call cleared an interrupt source (took a byte, reported an error or a
     // modem change, answered THR empty).
-    bool TakeSourceCleared();
+    bool TakeSourceCleared() { return Take(sourceCleared_); }
 
     // Runs the receiver, transmitter and modem inputs up to `now`. False when that changed
     // nothing its interrupt output depends on.
@@ -42,11 +42,16 @@ public:
     // The IRQ as it leaves the board: INTR gated by the OUT2 pin.
     bool IrqOutput() const;
     // A character completed or was taken since the last call.
-    bool TakeActivity();
+    bool TakeActivity() { return Take(activity_); }
 
     LineSettings Line() const;
 
 private:
+    static bool Take(bool& flag) {
+        bool was = flag;
+        flag = false;
+        return was;
+    }
     uint8_t Lsr() const;
     bool FifoMode() const { return fifoEnabled_; }
     bool ReceivedDataInterrupt() const;

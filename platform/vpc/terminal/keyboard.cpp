@@ -22,7 +22,7 @@ Keyboard::Keyboard(int inputFd, std::function<void()> onResize)
     : inputFd_(inputFd), onResize_(std::move(onResize)) {}
 
 void Keyboard::Service() {
-    if (Reading() && keysLeft_ && count_ < kCapacity) ReadTerminal();
+    if (Reading() && count_ < kCapacity) ReadTerminal();
 }
 
 // A full buffer leaves the terminal readable; waking on it then would only spin.
@@ -53,7 +53,8 @@ void Keyboard::ReadTerminal() {
         }
         if (decoder_.Feed(static_cast<uint32_t>(value), key)) Type(key);
     }
-    keysLeft_ = count_ == kCapacity;
+    // A full buffer: the terminal may hold more, to read once there is room.
+    WantService(count_ == kCapacity);
     // A terminal that hung up stays readable for ever; it must not keep the machine awake.
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {

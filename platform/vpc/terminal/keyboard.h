@@ -38,7 +38,6 @@ private:
 
     int inputFd_;
     bool inputEnded_ = false;
-    bool keysLeft_ = false;  // the buffer was full: the terminal may hold more
     std::function<void()> onResize_;
     TerminalKeyDecoder decoder_;
     PcKey keys_[kCapacity] = {};

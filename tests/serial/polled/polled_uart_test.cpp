@@ -78,7 +78,7 @@ TEST_F(PolledUart, OpenProgramsTheLineInOrderAfterA50MsDrop) {
 // Machine time at each traced access: the last boundary before an access is its own.
 class AccessClock : public HostPeripheral {
 public:
-    explicit AccessClock(Machine& machine) : machine_(machine) {}
+    explicit AccessClock(Machine& machine) : machine_(machine) { WantService(true); }
     void Service() override {
         size_t next = machine_.Trace().size();
         if (times.size() <= next) times.resize(next + 1);

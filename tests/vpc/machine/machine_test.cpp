@@ -349,6 +349,8 @@ TEST(InputCheckTest, AnythingChangedBetweenTwoChecksKeepsTheMachineRunning) {
 // How often the machine served it, and a descriptor or a deadline to wake the machine.
 class CountingPeripheral : public HostPeripheral {
 public:
+    CountingPeripheral() { WantService(true); }
+    void Want(bool wanted) { WantService(wanted); }
     void Service() override { ++services; }
     int WakeDescriptor() const override { return fd; }
     void Woken() override { woken = true; }
@@ -363,6 +365,30 @@ public:
     bool woken = false;
     Nanos deadline = kNever;
 };
+
+TEST(PeripheralTest, APeripheralIsServedAtTheBoundariesWhileItWantsToBe) {
+    Machine machine;
+    CountingPeripheral asking, quiet;
+    quiet.Want(false);
+    machine.Attach(&asking);
+    machine.Attach(&quiet);
+    machine.Boundary();
+    machine.PortRead(0x3FD);
+    EXPECT_EQ(asking.services, 2);
+    EXPECT_EQ(quiet.services, 0);
+    asking.Want(false);
+    quiet.Want(true);
+    machine.Boundary();
+    EXPECT_EQ(asking.services, 2);
+    EXPECT_EQ(quiet.services, 1);
+    machine.Detach(&quiet);
+    asking.Want(true);
+    quiet.Want(false);
+    machine.Boundary();
+    EXPECT_EQ(asking.services, 3) << "a detached peripheral's wishes count no more";
+    EXPECT_EQ(quiet.services, 1);
+    machine.Detach(&asking);
+}
 
 MachineOptions ProgramClock() {
     MachineOptions options;
