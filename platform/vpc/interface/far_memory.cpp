@@ -53,9 +53,12 @@ uint16_t FarPeekWord(FarPointer base, uint16_t index) {
                                  FarPeekByte(base, static_cast<uint16_t>(index + 1)) << 8);
 }
 
+// One look at the machine for the two bytes: a character cell is written so for every byte shown.
 void FarPokeWord(FarPointer base, uint16_t index, uint16_t value) {
-    FarPokeByte(base, index, static_cast<uint8_t>(value));
-    FarPokeByte(base, static_cast<uint16_t>(index + 1), static_cast<uint8_t>(value >> 8));
+    uint8_t* memory = Memory();
+    memory[Linear(base, index)] = static_cast<uint8_t>(value);
+    memory[Linear(base, static_cast<uint16_t>(index + 1))] = static_cast<uint8_t>(value >> 8);
+    NoteIfVideo(FarPointerAt(base, index), 2);
 }
 
 void MoveBytes(FarPointer source, FarPointer destination, uint16_t count) {

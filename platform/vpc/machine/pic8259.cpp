@@ -85,11 +85,8 @@ void Pic8259::SetLines(uint8_t levels) {
 }
 
 int Pic8259::HighestInService() const {
-    for (int rank = 0; rank < 8; ++rank) {
-        uint8_t line = LineAtPriority(rank);
-        if (isr_ & (1u << line)) return line;
-    }
-    return -1;
+    unsigned ranked = ByPriority(isr_);
+    return ranked == 0 ? -1 : LineAtPriority(__builtin_ctz(ranked));
 }
 
 int Pic8259::PendingLine() const {
@@ -99,14 +96,12 @@ int Pic8259::PendingLine() const {
 }
 
 int Pic8259::RequestedLine() const {
-    if ((irr_ & ~imr_) == 0) return -1;
-    for (int rank = 0; rank < 8; ++rank) {
-        uint8_t line = LineAtPriority(rank);
-        uint8_t bit = static_cast<uint8_t>(1u << line);
-        if (isr_ & bit) return -1;  // in service: blocks itself and everything below
-        if (irr_ & bit & ~imr_) return line;
-    }
-    return -1;
+    unsigned requests = ByPriority(static_cast<uint8_t>(irr_ & ~imr_));
+    if (requests == 0) return -1;
+    int rank = __builtin_ctz(requests);
+    // A line in service blocks itself and everything below it.
+    if (ByPriority(isr_) & ((2u << rank) - 1)) return -1;
+    return LineAtPriority(rank);
 }
 
 uint8_t Pic8259::Acknowledge(int line) {

@@ -43,6 +43,11 @@ private:
     // Clears the highest in-service bit; returns its line, or -1 when none was in service.
     int EndHighestInService();
     uint8_t LineAtPriority(int rank) const { return static_cast<uint8_t>((lowest_ + 1 + rank) & 7); }
+    // The lines' bits reordered so that bit n is the line at priority rank n.
+    unsigned ByPriority(uint8_t lines) const {
+        unsigned first = (lowest_ + 1u) & 7u;
+        return ((lines >> first) | (lines << (8 - first))) & 0xFFu;
+    }
 
     uint8_t imr_ = 0xB8;  // timer, keyboard, cascade and floppy enabled, as after POST
     uint8_t irr_ = 0;
