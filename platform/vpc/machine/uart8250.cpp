@@ -93,11 +93,6 @@ uint8_t Uart8250::Iir() const {
     return fifos | UartIirNone;
 }
 
-bool Uart8250::DrivesIrq() const {
-    // On PC serial boards OUT2 enables the IRQ driver; loopback takes the OUT2 pin low too.
-    return (mcr_ & UartMcrOut2) && (!Loopback() || options_.irqInLoopback);
-}
-
 bool Uart8250::IrqOutput() const { return DrivesIrq() && InterruptPending(); }
 
 bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }

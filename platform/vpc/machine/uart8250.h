@@ -38,7 +38,10 @@ public:
     bool Listening() const;
 
     // The board's IRQ driver is enabled (OUT2 set, and not cut by loopback): it holds the ISA line.
-    bool DrivesIrq() const;
+    bool DrivesIrq() const {
+        // On PC serial boards OUT2 enables the IRQ driver; loopback takes the OUT2 pin low too.
+        return (mcr_ & UartMcrOut2) && (!Loopback() || options_.irqInLoopback);
+    }
     // The IRQ as it leaves the board: INTR gated by the OUT2 pin.
     bool IrqOutput() const;
     // A character completed or was taken since the last call.
