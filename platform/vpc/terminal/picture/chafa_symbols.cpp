@@ -3,6 +3,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vpc/terminal/picture/cell_sampler.h"
 
@@ -19,18 +20,38 @@ const gunichar kSpace = 0x20;
 const gunichar kFullBlock = 0x2588;
 // Enough for the distinct cells of several screens; past it the memory starts over.
 const size_t kMostKnown = 16384;
+const size_t kCanvasesKept = 4;
 
 uint32_t Grey(uint8_t level) { return 0xFF000000u | level * 0x010101u; }  // RGBA in memory order
 
 }  // namespace
 
-ChafaSymbols::~ChafaSymbols() {
-    if (canvas_ != nullptr) chafa_canvas_unref(canvas_);
+bool ChafaSymbols::Samples::operator==(const Samples& other) const {
+    return std::memcmp(words, other.words, sizeof words) == 0;
 }
 
-void ChafaSymbols::PrepareCanvas(int columns, int rows) {
-    if (canvas_ != nullptr && columns == canvasColumns_ && rows == canvasRows_) return;
-    if (canvas_ != nullptr) chafa_canvas_unref(canvas_);
+size_t ChafaSymbols::SamplesHash::operator()(const Samples& samples) const {
+    uint64_t hash = 0;
+    for (uint64_t word : samples.words) hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+ChafaSymbols::~ChafaSymbols() {
+    for (const Canvas& kept : canvases_) chafa_canvas_unref(kept.canvas);
+}
+
+ChafaCanvas* ChafaSymbols::CanvasOf(int columns, int rows) {
+    auto same = std::find_if(canvases_.begin(), canvases_.end(), [&](const Canvas& kept) {
+        return kept.columns == columns && kept.rows == rows;
+    });
+    if (same != canvases_.end()) {
+        std::rotate(canvases_.begin(), same, same + 1);
+        return canvases_.front().canvas;
+    }
+    if (canvases_.size() == kCanvasesKept) {
+        chafa_canvas_unref(canvases_.back().canvas);
+        canvases_.pop_back();
+    }
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, columns, rows);
@@ -46,10 +67,9 @@ void ChafaSymbols::PrepareCanvas(int columns, int rows) {
                                                                           CHAFA_SYMBOL_TAG_WIDE));
     chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_symbol_map_unref(symbols);
-    canvas_ = chafa_canvas_new(config);
+    canvases_.insert(canvases_.begin(), Canvas{columns, rows, chafa_canvas_new(config)});
     chafa_canvas_config_unref(config);
-    canvasColumns_ = columns;
-    canvasRows_ = rows;
+    return canvases_.front().canvas;
 }
 
 void ChafaSymbols::Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
@@ -63,7 +83,7 @@ void ChafaSymbols::Render(const std::vector<const uint8_t*>& samples, TerminalCe
 void ChafaSymbols::RenderStrip(const uint8_t* const* samples, int count, TerminalCell* cells) {
     int columns = std::min(count, kStripColumns);
     int rows = (count + columns - 1) / columns;
-    PrepareCanvas(columns, rows);
+    ChafaCanvas* canvas = CanvasOf(columns, rows);
 
     int width = columns * kCellSide;
     pixels_.assign(static_cast<size_t>(width) * rows * kCellSide, Grey(0));
@@ -76,13 +96,13 @@ void ChafaSymbols::RenderStrip(const uint8_t* const* samples, int count, Termina
             }
         }
     }
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
                                  reinterpret_cast<const guint8*>(pixels_.data()), width,
                                  rows * kCellSide, width * 4);
     for (int k = 0; k < count; ++k) {
         gint foreground, background;
-        chafa_canvas_get_raw_colors_at(canvas_, k % columns, k / columns, &foreground, &background);
-        cells[k].glyph = chafa_canvas_get_char_at(canvas_, k % columns, k / columns);
+        chafa_canvas_get_raw_colors_at(canvas, k % columns, k / columns, &foreground, &background);
+        cells[k].glyph = chafa_canvas_get_char_at(canvas, k % columns, k / columns);
         gunichar glyph = cells[k].glyph;
         // A colour the symbol does not show is left to chance (or out of range): the other one
         // stands in, so that equal-looking cells compare equal.
@@ -93,25 +113,30 @@ void ChafaSymbols::RenderStrip(const uint8_t* const* samples, int count, Termina
     }
 }
 
+ChafaSymbols::Samples ChafaSymbols::KeyOf(const uint8_t* samples) {
+    Samples key;
+    std::memcpy(key.words, samples, sizeof key.words);
+    return key;
+}
+
 void ChafaSymbols::Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
+    if (known_.size() + samples.size() > kMostKnown) known_.clear();
+    // Cells not known yet go to chafa once each, however many of them look the same (a blank
+    // screen, a flat band). An entry stays where it is while the table grows.
     std::vector<const uint8_t*> unknown;
-    std::vector<size_t> unknownAt;
+    std::vector<TerminalCell*> unknownEntries, entries(samples.size());
     for (size_t k = 0; k < samples.size(); ++k) {
-        auto found = known_.find(std::string(reinterpret_cast<const char*>(samples[k]), kSamplesPerCell));
-        if (found != known_.end()) {
-            cells[k] = found->second;
-        } else {
+        auto [entry, added] = known_.try_emplace(KeyOf(samples[k]));
+        if (added) {
             unknown.push_back(samples[k]);
-            unknownAt.push_back(k);
+            unknownEntries.push_back(&entry->second);
         }
+        entries[k] = &entry->second;
     }
     std::vector<TerminalCell> rendered(unknown.size());
     Render(unknown, rendered.data());
-    if (known_.size() + unknown.size() > kMostKnown) known_.clear();
-    for (size_t k = 0; k < unknown.size(); ++k) {
-        cells[unknownAt[k]] = rendered[k];
-        known_[std::string(reinterpret_cast<const char*>(unknown[k]), kSamplesPerCell)] = rendered[k];
-    }
+    for (size_t k = 0; k < unknown.size(); ++k) *unknownEntries[k] = rendered[k];
+    for (size_t k = 0; k < samples.size(); ++k) cells[k] = *entries[k];
 }
 
 }  // namespace vpc

@@ -3,10 +3,10 @@
 // up most of a chart, cost chafa nothing after their first time.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/vpc/terminal/picture/cell_sampler.h"
 #include "platform/vpc/terminal/picture/terminal_cells.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
@@ -24,15 +24,28 @@ public:
     void Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
 
 private:
-    void PrepareCanvas(int columns, int rows);
+    struct Samples {
+        uint64_t words[kSamplesPerCell / sizeof(uint64_t)];
+        bool operator==(const Samples& other) const;
+    };
+    struct SamplesHash {
+        size_t operator()(const Samples& samples) const;
+    };
+    struct Canvas {
+        int columns, rows;
+        ChafaCanvas* canvas;
+    };
+
+    static Samples KeyOf(const uint8_t* samples);
+    ChafaCanvas* CanvasOf(int columns, int rows);
     void Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
     void RenderStrip(const uint8_t* const* samples, int count, TerminalCell* cells);
 
-    ChafaCanvas* canvas_ = nullptr;
-    int canvasColumns_ = 0;
-    int canvasRows_ = 0;
+    // The last few strip shapes' canvases, the latest first: a reception's draws take a few cells
+    // more or less each time, and a new canvas costs chafa more than several cells.
+    std::vector<Canvas> canvases_;
     std::vector<uint32_t> pixels_;
-    std::unordered_map<std::string, TerminalCell> known_;
+    std::unordered_map<Samples, TerminalCell, SamplesHash> known_;
 };
 
 }  // namespace vpc
