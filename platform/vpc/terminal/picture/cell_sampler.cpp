@@ -20,10 +20,12 @@ struct PixelTable {
     }
 };
 
-void ExpandRow(const uint8_t* videoMemory, int y, uint8_t* pixels) {
+// Pixels [first, end) of row y, at their own places in `pixels`, and those around them up to
+// whole bytes.
+void ExpandRow(const uint8_t* videoMemory, int y, int first, int end, uint8_t* pixels) {
     static const PixelTable table;
     const uint8_t* row = videoMemory + y * kBytesPerRow;
-    for (int column = 0; column < kBytesPerRow; ++column) {
+    for (int column = first / 8; column * 8 < end; ++column) {
         std::memcpy(pixels + column * 8, table.pixels[row[column]], 8);
     }
 }
@@ -96,38 +98,47 @@ void CellSampler::SampleCellRow(const uint8_t* videoMemory, int left, int right,
     int firstSource = down_.first[firstJ];
     int endSource = down_.first[endJ - 1] + down_.count[endJ - 1];
     int width = endX - firstX;
+    int firstPixel = across_.first[firstX];
+    int endPixel = across_.first[endX - 1] + across_.count[endX - 1];
 
-    // Across first, for every source row the area's samples reach.
+    // Across first, for every source row the area's samples reach. The tables are read through
+    // plain pointers: the sums written would otherwise make the compiler read them again each time.
     rowSums_.resize(static_cast<size_t>(endSource - firstSource) * width);
+    const int* acrossFirst = across_.first.data() + firstX;
+    const int* acrossCount = across_.count.data() + firstX;
+    const int* acrossStart = across_.weightStart.data() + firstX;
+    const uint16_t* acrossWeights = across_.weights.data();
     uint8_t pixels[PictureWidth];
     for (int y = firstSource; y < endSource; ++y) {
-        ExpandRow(videoMemory, y, pixels);
+        ExpandRow(videoMemory, y, firstPixel, endPixel, pixels);
         uint32_t* sums = &rowSums_[static_cast<size_t>(y - firstSource) * width];
-        for (int x = firstX; x < endX; ++x) {
-            const uint16_t* weight = &across_.weights[across_.weightStart[x]];
-            const uint8_t* pixel = &pixels[across_.first[x]];
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* weight = acrossWeights + acrossStart[x];
+            const uint8_t* pixel = pixels + acrossFirst[x];
             uint32_t sum = 0;
-            for (int k = 0; k < across_.count[x]; ++k) sum += weight[k] * pixel[k];
-            sums[x - firstX] = sum;
+            for (int k = 0, count = acrossCount[x]; k < count; ++k) sum += weight[k] * pixel[k];
+            sums[x] = sum;
         }
     }
 
     // Then down, into each cell's own 8x8 block.
     const uint32_t full = static_cast<uint32_t>(PictureWidth) * PictureHeight;
     columnSums_.resize(width);
+    uint32_t* columnSums = columnSums_.data();
     for (int j = firstJ; j < endJ; ++j) {
-        std::fill(columnSums_.begin(), columnSums_.end(), 0);
+        std::fill(columnSums, columnSums + width, 0);
         const uint16_t* weight = &down_.weights[down_.weightStart[j]];
-        for (int k = 0; k < down_.count[j]; ++k) {
+        for (int k = 0, count = down_.count[j]; k < count; ++k) {
             const uint32_t* sums =
                 &rowSums_[static_cast<size_t>(down_.first[j] - firstSource + k) * width];
-            for (int x = 0; x < width; ++x) columnSums_[x] += weight[k] * sums[x];
+            uint32_t w = weight[k];
+            for (int x = 0; x < width; ++x) columnSums[x] += w * sums[x];
         }
         uint8_t* cellRow = samples + static_cast<size_t>(j / kCellSide) * columns_ * kSamplesPerCell +
                            (j % kCellSide) * kCellSide;
         for (int x = firstX; x < endX; ++x) {
             cellRow[(x / kCellSide) * kSamplesPerCell + x % kCellSide] =
-                static_cast<uint8_t>((columnSums_[x - firstX] * 255 + full / 2) / full);
+                static_cast<uint8_t>((columnSums[x - firstX] * 255 + full / 2) / full);
         }
     }
 }

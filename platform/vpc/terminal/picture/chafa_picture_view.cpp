@@ -3,6 +3,7 @@
 
 #include <chafa.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/vpc/terminal/picture/picture_fit.h"
@@ -77,7 +78,12 @@ bool ChafaPictureView::SameTerminal(int columns, int rows) const {
 
 void ChafaPictureView::Remember(const uint8_t* videoMemory, const TextCell* text, int columns,
                                 int rows) {
-    std::memcpy(drawnPicture_.data(), videoMemory, PictureBytes);
+    // Row by row: a reception changes a row or two between draws.
+    for (int offset = 0; offset < PictureBytes; offset += kBytesPerRow) {
+        if (std::memcmp(drawnPicture_.data() + offset, videoMemory + offset, kBytesPerRow) != 0) {
+            std::memcpy(drawnPicture_.data() + offset, videoMemory + offset, kBytesPerRow);
+        }
+    }
     drawnText_.Take(text);
     drawnColumns_ = columns;
     drawnRows_ = rows;
@@ -97,10 +103,25 @@ PictureChange ChafaPictureView::Pending(const uint8_t* videoMemory, const TextCe
     return everywhere ? PictureChange::Whole : PictureChange::Part;
 }
 
+void ChafaPictureView::MarkChangedCells(const uint8_t* videoMemory, int columns) {
+    for (int row = 0; row < PictureHeight; ++row) {
+        const uint8_t* now = videoMemory + row * kBytesPerRow;
+        const uint8_t* before = drawnPicture_.data() + row * kBytesPerRow;
+        if (std::memcmp(now, before, kBytesPerRow) == 0) continue;
+        int first = 0, last = kBytesPerRow - 1;
+        while (now[first] == before[first]) ++first;
+        while (now[last] == before[last]) --last;
+        CellArea area = sampler_.Covering(first * 8, last * 8 + 7, row, row);
+        for (int cellRow = area.top; cellRow < area.bottom; ++cellRow) {
+            std::fill_n(changedCells_.begin() + cellRow * columns + area.left,
+                        area.right - area.left, true);
+        }
+    }
+}
+
 void ChafaPictureView::RenderSymbols(const uint8_t* videoMemory, const TextCell* text,
                                      int columns, int rows, std::string* out) {
     size_t cells = static_cast<size_t>(columns) * rows;
-    CellArea area;
     bool whole = !SameTerminal(columns, rows);
     if (whole) {
         sampler_.Prepare(columns, rows);
@@ -108,27 +129,35 @@ void ChafaPictureView::RenderSymbols(const uint8_t* videoMemory, const TextCell*
         freshSamples_.assign(cells * kSamplesPerCell, 0);
         pictureCells_.assign(cells, TerminalCell());
         shownCells_.assign(cells, kUnknownCell);
-        area = CellArea{0, 0, columns, rows};
+        changedCells_.assign(cells, true);
     } else {
-        PixelArea changed;
-        if (ChangedPixels(videoMemory, &changed)) {
-            area = sampler_.Covering(changed.firstX, changed.lastX, changed.firstY, changed.lastY);
-        }
+        MarkChangedCells(videoMemory, columns);
     }
 
-    // Only cells whose samples moved need chafa's work.
-    sampler_.Sample(videoMemory, area, freshSamples_.data());
+    // Only cells whose samples moved need chafa's work. The changed cells of a row are sampled a
+    // run at a time: what came in since the last draw may end a row and begin the next.
     std::vector<const uint8_t*> picked;
     std::vector<size_t> pickedCells;
-    for (int row = area.top; row < area.bottom; ++row) {
-        for (int column = area.left; column < area.right; ++column) {
-            size_t cell = static_cast<size_t>(row) * columns + column;
-            uint8_t* kept = &samples_[cell * kSamplesPerCell];
-            const uint8_t* fresh = &freshSamples_[cell * kSamplesPerCell];
-            if (!whole && std::memcmp(kept, fresh, kSamplesPerCell) == 0) continue;
-            std::memcpy(kept, fresh, kSamplesPerCell);
-            picked.push_back(kept);
-            pickedCells.push_back(cell);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns;) {
+            size_t first = static_cast<size_t>(row) * columns + column;
+            if (!changedCells_[first]) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < columns && changedCells_[first + end - column]) ++end;
+            sampler_.Sample(videoMemory, CellArea{column, row, end, row + 1}, freshSamples_.data());
+            for (size_t cell = first; cell < first + (end - column); ++cell) {
+                changedCells_[cell] = false;
+                uint8_t* kept = &samples_[cell * kSamplesPerCell];
+                const uint8_t* fresh = &freshSamples_[cell * kSamplesPerCell];
+                if (!whole && std::memcmp(kept, fresh, kSamplesPerCell) == 0) continue;
+                std::memcpy(kept, fresh, kSamplesPerCell);
+                picked.push_back(kept);
+                pickedCells.push_back(cell);
+            }
+            column = end;
         }
     }
     std::vector<TerminalCell> symbols(picked.size());

@@ -44,6 +44,9 @@ private:
     bool SameTerminal(int columns, int rows) const;
     void Remember(const uint8_t* videoMemory, const TextCell* text, int columns, int rows);
 
+    // Marks in `changedCells_` the cells whose samples take in pixels that differ from the last
+    // picture drawn.
+    void MarkChangedCells(const uint8_t* videoMemory, int columns);
     void RenderSymbols(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
                        std::string* out);
     void RenderSixels(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
@@ -66,6 +69,7 @@ private:
     ChafaSymbols symbols_;
     std::vector<uint8_t> samples_, freshSamples_;
     std::vector<TerminalCell> pictureCells_, wantedCells_, shownCells_;
+    std::vector<uint8_t> changedCells_;
 
     // Sixel.
     ChafaTermInfo* termInfo_ = nullptr;

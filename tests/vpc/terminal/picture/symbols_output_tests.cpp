@@ -249,6 +249,17 @@ TEST(SymbolsOutputTest, ChangesDrawnSinceTheLastDrawLeaveNoStaleCells) {
              for (int k = 0; k < 16; ++k) (*p)[200 * 80 + 30 + k] = static_cast<uint8_t>(k * 17);
          },
          PictureChange::Part},
+        {"the end of a row and the start of the next",
+         [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
+             for (int k = 70; k < 80; ++k) (*p)[202 * 80 + k] = static_cast<uint8_t>(k * 29);
+             for (int k = 0; k < 6; ++k) (*p)[203 * 80 + k] = static_cast<uint8_t>(k * 53 + 1);
+         },
+         PictureChange::Part},
+        {"a byte on each row across cell boundaries",
+         [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
+             for (int row = 214; row < 226; ++row) (*p)[row * 80 + 40] = static_cast<uint8_t>(row * 37);
+         },
+         PictureChange::Part},
         {"a whole row received",
          [](std::vector<uint8_t>* p, std::vector<TextCell>*) {
              for (int k = 0; k < 80; ++k) (*p)[201 * 80 + k] = 0x0F;
