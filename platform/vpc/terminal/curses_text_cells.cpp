@@ -57,7 +57,8 @@ bool CursesTextCells::ScrollAsTheScreenDid(const uint8_t* cells) {
     int bottom = view_.rows - 1;
     while (bottom > top && DrawnAt(cells, bottom, bottom)) --bottom;
     int best = 0, bestMoved = 0;
-    for (int n = 1; n < bottom - top; ++n) {
+    // A scroll of n moves at most the rows from top to bottom less n.
+    for (int n = 1; n < bottom - top && bottom - top + 1 - n > bestMoved; ++n) {
         int moved = 0;
         for (int row = top; row <= bottom - n; ++row) moved += DrawnAt(cells, row, row + n);
         if (moved > bestMoved) best = n, bestMoved = moved;
@@ -87,9 +88,12 @@ void CursesTextCells::DrawRow(const uint8_t* cells, int row) {
         while (last > first && std::memcmp(now + last * TextCellBytes, was + last * TextCellBytes, TextCellBytes) == 0) --last;
     }
     cchar_t run[TextColumns];
+    uint8_t attribute = now[first * TextCellBytes + 1];
+    const cchar_t* glyphs = Glyphs(attribute);
     for (int column = first; column <= last; ++column) {
         const uint8_t* cell = now + column * TextCellBytes;
-        run[column - first] = Glyphs(cell[1])[cell[0]];
+        if (cell[1] != attribute) glyphs = Glyphs(attribute = cell[1]);
+        run[column - first] = glyphs[cell[0]];
     }
     mvadd_wchnstr(row, first, run, last - first + 1);
     std::memcpy(was, now, static_cast<size_t>(view_.columns) * TextCellBytes);
