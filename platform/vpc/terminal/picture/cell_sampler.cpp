@@ -84,17 +84,28 @@ CellArea CellSampler::Covering(int firstX, int lastX, int firstY, int lastY) con
 
 void CellSampler::Sample(const uint8_t* videoMemory, CellArea area, uint8_t* samples) {
     if (area.Empty()) return;
-    // A row of cells at a time: the source rows filtered across are then a band's, not a whole
-    // picture's (a megabyte).
-    for (int row = area.top; row < area.bottom; ++row) {
-        SampleCellRow(videoMemory, area.left, area.right, row, samples);
+    SampleArea(videoMemory, area.left * kCellSide, area.right * kCellSide, area.top * kCellSide,
+               area.bottom * kCellSide, samples);
+}
+
+CellArea CellSampler::Resample(const uint8_t* videoMemory, int firstX, int lastX, int firstY,
+                               int lastY, uint8_t* samples) {
+    SampleArea(videoMemory, across_.FirstCovering(firstX), across_.LastCovering(lastX) + 1,
+               down_.FirstCovering(firstY), down_.LastCovering(lastY) + 1, samples);
+    return Covering(firstX, lastX, firstY, lastY);
+}
+
+void CellSampler::SampleArea(const uint8_t* videoMemory, int firstX, int endX, int firstJ,
+                             int endJ, uint8_t* samples) {
+    // A band of at most a cell's height at a time: the source rows filtered across are then a
+    // band's, not a whole picture's (a megabyte).
+    for (int j = firstJ; j < endJ; j += kCellSide) {
+        SampleBand(videoMemory, firstX, endX, j, std::min(endJ, j + kCellSide), samples);
     }
 }
 
-void CellSampler::SampleCellRow(const uint8_t* videoMemory, int left, int right, int row,
-                                uint8_t* samples) {
-    int firstX = left * kCellSide, endX = right * kCellSide;
-    int firstJ = row * kCellSide, endJ = firstJ + kCellSide;
+void CellSampler::SampleBand(const uint8_t* videoMemory, int firstX, int endX, int firstJ,
+                             int endJ, uint8_t* samples) {
     int firstSource = down_.first[firstJ];
     int endSource = down_.first[endJ - 1] + down_.count[endJ - 1];
     int width = endX - firstX;

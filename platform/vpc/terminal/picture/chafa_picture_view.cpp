@@ -76,14 +76,7 @@ bool ChafaPictureView::SameTerminal(int columns, int rows) const {
     return drawn_ && columns == drawnColumns_ && rows == drawnRows_;
 }
 
-void ChafaPictureView::Remember(const uint8_t* videoMemory, const TextCell* text, int columns,
-                                int rows) {
-    // Row by row: a reception changes a row or two between draws.
-    for (int offset = 0; offset < PictureBytes; offset += kBytesPerRow) {
-        if (std::memcmp(drawnPicture_.data() + offset, videoMemory + offset, kBytesPerRow) != 0) {
-            std::memcpy(drawnPicture_.data() + offset, videoMemory + offset, kBytesPerRow);
-        }
-    }
+void ChafaPictureView::Remember(const TextCell* text, int columns, int rows) {
     drawnText_.Take(text);
     drawnColumns_ = columns;
     drawnRows_ = rows;
@@ -103,7 +96,17 @@ PictureChange ChafaPictureView::Pending(const uint8_t* videoMemory, const TextCe
     return everywhere ? PictureChange::Whole : PictureChange::Part;
 }
 
-void ChafaPictureView::MarkChangedCells(const uint8_t* videoMemory, int columns) {
+void ChafaPictureView::ResampleChangedRows(const uint8_t* videoMemory, int columns) {
+    // Rows whose changes overlap go together: a scroll is then one pass over the picture.
+    PixelArea pending{0, -1, 0, -1};
+    auto resample = [&] {
+        if (pending.lastY < pending.firstY) return;
+        CellArea cells = sampler_.Resample(videoMemory, pending.firstX, pending.lastX,
+                                           pending.firstY, pending.lastY, samples_.data());
+        for (int row = cells.top; row < cells.bottom; ++row) {
+            std::fill_n(changedCells_.begin() + row * columns + cells.left, cells.right - cells.left, 1);
+        }
+    };
     for (int row = 0; row < PictureHeight; ++row) {
         const uint8_t* now = videoMemory + row * kBytesPerRow;
         const uint8_t* before = drawnPicture_.data() + row * kBytesPerRow;
@@ -111,54 +114,43 @@ void ChafaPictureView::MarkChangedCells(const uint8_t* videoMemory, int columns)
         int first = 0, last = kBytesPerRow - 1;
         while (now[first] == before[first]) ++first;
         while (now[last] == before[last]) --last;
-        CellArea area = sampler_.Covering(first * 8, last * 8 + 7, row, row);
-        for (int cellRow = area.top; cellRow < area.bottom; ++cellRow) {
-            std::fill_n(changedCells_.begin() + cellRow * columns + area.left,
-                        area.right - area.left, true);
+        std::memcpy(drawnPicture_.data() + row * kBytesPerRow, now, kBytesPerRow);
+        int firstX = first * 8, lastX = last * 8 + 7;
+        if (row == pending.lastY + 1 && firstX <= pending.lastX && lastX >= pending.firstX) {
+            pending = PixelArea{std::min(firstX, pending.firstX), std::max(lastX, pending.lastX),
+                                pending.firstY, row};
+        } else {
+            resample();
+            pending = PixelArea{firstX, lastX, row, row};
         }
     }
+    resample();
 }
 
 void ChafaPictureView::RenderSymbols(const uint8_t* videoMemory, const TextCell* text,
                                      int columns, int rows, std::string* out) {
     size_t cells = static_cast<size_t>(columns) * rows;
-    bool whole = !SameTerminal(columns, rows);
-    if (whole) {
+    if (!SameTerminal(columns, rows)) {
         sampler_.Prepare(columns, rows);
         samples_.assign(cells * kSamplesPerCell, 0);
-        freshSamples_.assign(cells * kSamplesPerCell, 0);
+        sampler_.Sample(videoMemory, CellArea{0, 0, columns, rows}, samples_.data());
+        std::memcpy(drawnPicture_.data(), videoMemory, PictureBytes);
         pictureCells_.assign(cells, TerminalCell());
         shownCells_.assign(cells, kUnknownCell);
-        changedCells_.assign(cells, true);
+        changedCells_.assign(cells, 1);
     } else {
-        MarkChangedCells(videoMemory, columns);
+        ResampleChangedRows(videoMemory, columns);
     }
 
-    // Only cells whose samples moved need chafa's work. The changed cells of a row are sampled a
-    // run at a time: what came in since the last draw may end a row and begin the next.
+    // Only the cells under changed pixels are looked up again; samples that came out the same
+    // are chafa's known ones.
     std::vector<const uint8_t*> picked;
     std::vector<size_t> pickedCells;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns;) {
-            size_t first = static_cast<size_t>(row) * columns + column;
-            if (!changedCells_[first]) {
-                ++column;
-                continue;
-            }
-            int end = column;
-            while (end < columns && changedCells_[first + end - column]) ++end;
-            sampler_.Sample(videoMemory, CellArea{column, row, end, row + 1}, freshSamples_.data());
-            for (size_t cell = first; cell < first + (end - column); ++cell) {
-                changedCells_[cell] = false;
-                uint8_t* kept = &samples_[cell * kSamplesPerCell];
-                const uint8_t* fresh = &freshSamples_[cell * kSamplesPerCell];
-                if (!whole && std::memcmp(kept, fresh, kSamplesPerCell) == 0) continue;
-                std::memcpy(kept, fresh, kSamplesPerCell);
-                picked.push_back(kept);
-                pickedCells.push_back(cell);
-            }
-            column = end;
-        }
+    for (size_t cell = 0; cell < cells; ++cell) {
+        if (!changedCells_[cell]) continue;
+        changedCells_[cell] = 0;
+        picked.push_back(&samples_[cell * kSamplesPerCell]);
+        pickedCells.push_back(cell);
     }
     std::vector<TerminalCell> symbols(picked.size());
     symbols_.Pick(picked, symbols.data());
@@ -208,6 +200,7 @@ void ChafaPictureView::RenderSixels(const uint8_t* videoMemory, const TextCell* 
     PictureFit fit = FitPicture(columns, rows > 1 ? rows - 1 : rows, cellWidth, cellHeight);
     PrepareSixelCanvas(fit.width, fit.height);
     ExpandPixels(videoMemory);
+    std::memcpy(drawnPicture_.data(), videoMemory, PictureBytes);
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
                                  reinterpret_cast<const guint8*>(pixels_.data()), PictureWidth,
                                  PictureHeight, PictureWidth * 4);
@@ -230,7 +223,7 @@ std::string ChafaPictureView::Render(const uint8_t* videoMemory, const TextCell*
     } else {
         RenderSixels(videoMemory, text, columns, rows, &out);
     }
-    Remember(videoMemory, text, columns, rows);
+    Remember(text, columns, rows);
     return out;
 }
 

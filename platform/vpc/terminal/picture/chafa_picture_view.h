@@ -42,11 +42,12 @@ private:
     };
     bool ChangedPixels(const uint8_t* videoMemory, PixelArea* changed) const;
     bool SameTerminal(int columns, int rows) const;
-    void Remember(const uint8_t* videoMemory, const TextCell* text, int columns, int rows);
+    // The text and the terminal size drawn; each way of drawing takes the picture it drew.
+    void Remember(const TextCell* text, int columns, int rows);
 
-    // Marks in `changedCells_` the cells whose samples take in pixels that differ from the last
-    // picture drawn.
-    void MarkChangedCells(const uint8_t* videoMemory, int columns);
+    // Works out again the samples that take in pixels which differ from the last picture drawn,
+    // marks their cells in `changedCells_` and takes the rows as drawn.
+    void ResampleChangedRows(const uint8_t* videoMemory, int columns);
     void RenderSymbols(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
                        std::string* out);
     void RenderSixels(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
@@ -67,7 +68,7 @@ private:
     // Symbols: each cell's samples and symbol, and the cells on the terminal with the text.
     CellSampler sampler_;
     ChafaSymbols symbols_;
-    std::vector<uint8_t> samples_, freshSamples_;
+    std::vector<uint8_t> samples_;
     std::vector<TerminalCell> pictureCells_, wantedCells_, shownCells_;
     std::vector<uint8_t> changedCells_;
 

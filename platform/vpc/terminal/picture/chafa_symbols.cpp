@@ -36,6 +36,9 @@ size_t ChafaSymbols::SamplesHash::operator()(const Samples& samples) const {
     return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
+// The table never grows past its first size: growing it would go through every cell it holds.
+ChafaSymbols::ChafaSymbols() { known_.reserve(kMostKnown); }
+
 ChafaSymbols::~ChafaSymbols() {
     for (const Canvas& kept : canvases_) chafa_canvas_unref(kept.canvas);
 }

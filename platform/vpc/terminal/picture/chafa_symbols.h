@@ -15,7 +15,7 @@ namespace vpc {
 
 class ChafaSymbols {
 public:
-    ChafaSymbols() = default;
+    ChafaSymbols();
     ~ChafaSymbols();
     ChafaSymbols(const ChafaSymbols&) = delete;
     ChafaSymbols& operator=(const ChafaSymbols&) = delete;

@@ -1,16 +1,27 @@
 #include "platform/vpc/terminal/picture/terminal_cells.h"
 
-
+#include <charconv>
 
 #include "platform/vpc/terminal/cp437.h"
 
 namespace vpc {
 namespace {
 
+// Straight into the output: a draw writes a few sequences for each cell it changes.
+void AppendNumber(int number, std::string* out) {
+    char digits[12];
+    char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out->append(digits, end);
+}
+
 void AppendColours(const TerminalCell& cell, std::string* out) {
     int foreground = cell.foreground < 8 ? 30 + cell.foreground : 90 + cell.foreground - 8;
     int background = cell.background < 8 ? 40 + cell.background : 100 + cell.background - 8;
-    *out += "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+    *out += "\x1b[0;";
+    AppendNumber(foreground, out);
+    *out += ';';
+    AppendNumber(background, out);
+    *out += 'm';
 }
 
 }  // namespace
@@ -26,7 +37,11 @@ void AppendCells(const TerminalCell* wanted, TerminalCell* shown, int columns, i
             const TerminalCell& cell = wanted[index];
             if (cell.glyph == 0 || (shown != nullptr && shown[index] == cell)) continue;
             if (cursor != column) {
-                *out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+                *out += "\x1b[";
+                AppendNumber(row + 1, out);
+                *out += ';';
+                AppendNumber(column + 1, out);
+                *out += 'H';
             }
             if (cell.foreground != penForeground || cell.background != penBackground) {
                 AppendColours(cell, out);

@@ -1,5 +1,6 @@
 #include "platform/vpc/terminal/picture/text_overlay.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/vpc/terminal/cp437.h"
@@ -60,7 +61,11 @@ bool DrawnTextLayer::Differs(const TextCell* text) const {
 }
 
 void DrawnTextLayer::Take(const TextCell* text) {
-    for (size_t i = 0; i < cells_.size(); ++i) cells_[i] = text != nullptr ? text[i] : TextCell{0, 0};
+    if (text != nullptr) {
+        std::copy(text, text + cells_.size(), cells_.begin());
+    } else {
+        std::fill(cells_.begin(), cells_.end(), TextCell{0, 0});
+    }
 }
 
 void AppendTextOverlay(const TextCell* text, int columns, int rows, std::string* out) {
