@@ -386,12 +386,13 @@ bool Uart8250::UpdateModemInputs(Nanos now) {
     uint8_t inputs = static_cast<uint8_t>((in.cts ? UartMsrCts : 0) | (in.dsr ? UartMsrDsr : 0) |
                                           (in.ri ? UartMsrRi : 0) | (in.dcd ? UartMsrDcd : 0));
     uint8_t changed = inputs ^ msrInputs_;
+    if (changed == 0) return false;
     if (changed & UartMsrCts) msrDeltas_ |= UartMsrDeltaCts;
     if (changed & UartMsrDsr) msrDeltas_ |= UartMsrDeltaDsr;
     if ((changed & UartMsrRi) && !(inputs & UartMsrRi)) msrDeltas_ |= UartMsrTrailingRi;
     if (changed & UartMsrDcd) msrDeltas_ |= UartMsrDeltaDcd;
     msrInputs_ = inputs;
-    return changed != 0;
+    return true;
 }
 
 }  // namespace vpc
