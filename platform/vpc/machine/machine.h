@@ -179,9 +179,9 @@ private:
     void HoldBackToRealTime(Nanos real);
     Nanos RealTime() const;
     void ForgiveLag(Nanos& real);
-    void RunDuePeripherals(Nanos real);
+    bool RunDuePeripherals(Nanos host);
     void AwaitEvent(Nanos deadline);
-    void Block(Nanos event, Nanos deadline);
+    Nanos Block(Nanos event, Nanos deadline, Nanos real);
     void PollDescriptors(Nanos timeout);
     uint8_t BusRead(uint16_t port);
     void BusWrite(uint16_t port, uint8_t value);

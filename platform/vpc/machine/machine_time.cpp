@@ -81,11 +81,15 @@ void Machine::CheckHost() {
     }
 }
 
-void Machine::RunDuePeripherals(Nanos host) {
+bool Machine::RunDuePeripherals(Nanos host) {
+    bool ran = false;
     for (size_t i = 0; i < impl_->peripherals.size(); ++i) {
         HostPeripheral* peripheral = impl_->peripherals[i];
-        if (peripheral->Deadline() <= host) peripheral->Due();
+        if (peripheral->Deadline() > host) continue;
+        peripheral->Due();
+        ran = true;
     }
+    return ran;
 }
 
 void Machine::ServiceUarts() {
@@ -185,14 +189,19 @@ void Machine::PollDescriptors(Nanos timeout) {
     }
 }
 
-void Machine::Block(Nanos event, Nanos deadline) {
-    Nanos host = HostNow();
+// From real time as just read to real time after the wait: the clock is read once more only,
+// since in a virtual machine a read may cost as much as the rest of a wake-up.
+Nanos Machine::Block(Nanos event, Nanos deadline, Nanos real) {
+    Nanos host = real + impl_->forgiven;
     RunDuePeripherals(host);
     Nanos wake = std::min(event == kNever ? kNever : event + kWakeSlack, deadline);
     if (wake != kNever) wake += impl_->forgiven;
     for (HostPeripheral* peripheral : impl_->peripherals) wake = std::min(wake, peripheral->Deadline());
     PollDescriptors(wake == kNever ? kNever : wake > host ? wake - host : 0);
-    RunDuePeripherals(HostNow());
+    host = HostNow();
+    // What a peripheral did there (a display drawn) took time of its own.
+    if (RunDuePeripherals(host)) host = HostNow();
+    return host - impl_->forgiven;
 }
 
 void Machine::AwaitEvent(Nanos deadline) {
@@ -213,8 +222,7 @@ void Machine::AwaitEvent(Nanos deadline) {
         // Due already, or soon enough to go on without the host.
         SetNow(std::max(now_, target));
     } else {
-        Block(event, deadline);
-        real = RealTime();
+        real = Block(event, deadline, real);
         // Time waited passes on the machine too, never past what the wait was for.
         SetNow(std::max(now_, std::min(target, real)));
     }
