@@ -53,11 +53,13 @@ void AppendTextOverlayChanges(const TextCell* text, int columns, int rows,
 DrawnTextLayer::DrawnTextLayer() : cells_(TextColumns * TextRows, TextCell{0, 0}) {}
 
 bool DrawnTextLayer::Differs(const TextCell* text) const {
-    for (size_t i = 0; i < cells_.size(); ++i) {
-        TextCell now = text != nullptr ? text[i] : TextCell{0, 0};
-        if (now.code != cells_[i].code || now.attribute != cells_[i].attribute) return true;
-    }
-    return false;
+    auto same = [](const TextCell& a, const TextCell& b) {
+        return a.code == b.code && a.attribute == b.attribute;
+    };
+    if (text != nullptr) return !std::equal(cells_.begin(), cells_.end(), text, same);
+    return std::any_of(cells_.begin(), cells_.end(), [&](const TextCell& cell) {
+        return !same(cell, TextCell{0, 0});
+    });
 }
 
 void DrawnTextLayer::Take(const TextCell* text) {
