@@ -87,7 +87,7 @@ uint8_t Machine::BusRead(uint16_t port) {
     if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
     uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base), now_);
-    // Only a register write turns a board's IRQ driver on, and that works the lines out itself.
+    // As in ServiceUarts: only a board that drives its line can change it.
     if (uart.TakeSourceCleared() && uart.DrivesIrq()) UpdateIrqLines();
     // A character taken counts at the next boundary, as one that completes does.
     if (uart.TakeActivity()) impl_->activityAtBoundary = true;

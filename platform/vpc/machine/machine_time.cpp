@@ -93,15 +93,18 @@ bool Machine::RunDuePeripherals(Nanos host) {
 }
 
 void Machine::ServiceUarts() {
-    bool changed = false;
+    bool linesChanged = false;
     Nanos quiet = kNever;
     for (auto& uart : impl_->uarts) {
-        changed |= uart->Service(now_);
+        bool changed = uart->Service(now_);
         if (uart->TakeActivity()) impl_->activitySinceCheck = changed = true;
+        // A board whose IRQ driver is off holds no line; turning it on is a register write, which
+        // works the lines out itself.
+        linesChanged |= changed && uart->DrivesIrq();
         quiet = std::min(quiet, uart->ServiceDue());
     }
     impl_->devicesQuietUntil = quiet;
-    if (changed) UpdateIrqLines();
+    if (linesChanged) UpdateIrqLines();
 }
 
 void Machine::UpdateIrqLines() {
