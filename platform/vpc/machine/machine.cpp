@@ -61,6 +61,39 @@ uint8_t& Machine::At(uint16_t segment, uint16_t offset) {
     return memory_[(uint32_t{segment} * 16 + offset) & (kMemorySize - 1)];
 }
 
+// Inline: each is a part of one port access only.
+inline uint8_t Machine::BusRead(uint16_t port) {
+    uint8_t owner = impl_->portOwner[port];
+    if (owner == 0) return 0xFF;
+    if (owner == kPortOwnerPic) return impl_->pic.Read(port);
+    if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
+    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
+    uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base), now_);
+    // As in ServiceUarts: only a board that drives its line can change it.
+    if (uart.TakeSourceCleared() && uart.DrivesIrq()) UpdateIrqLines();
+    // A character taken counts at the next boundary, as one that completes does.
+    if (uart.TakeActivity()) impl_->activityAtBoundary = true;
+    NoteServiceDue(uart);
+    return value;
+}
+
+inline void Machine::BusWrite(uint16_t port, uint8_t value) {
+    uint8_t owner = impl_->portOwner[port];
+    if (owner == 0) return;
+    if (owner == kPortOwnerPic) {
+        impl_->pic.Write(port, value);
+        return;
+    }
+    if (owner == kPortOwnerPit) {
+        impl_->pit.Write(port, value, now_);
+        return;
+    }
+    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
+    uart.Write(static_cast<uint8_t>(port - uart.Options().base), value, now_);
+    UpdateIrqLines();
+    NoteServiceDue(uart);
+}
+
 uint8_t Machine::PortRead(uint16_t port) {
     SetNow(now_ + kBusCycle);
     // The access comes first; what it finds pending is taken after it, at the instruction's end.
@@ -78,38 +111,6 @@ void Machine::PortWrite(uint16_t port, uint8_t value) {
     if (impl_->tracing) trace_.push_back(IoAccess{true, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
     impl_->activitySinceCheck = true;
     DeliverInterrupts();
-}
-
-uint8_t Machine::BusRead(uint16_t port) {
-    uint8_t owner = impl_->portOwner[port];
-    if (owner == 0) return 0xFF;
-    if (owner == kPortOwnerPic) return impl_->pic.Read(port);
-    if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
-    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
-    uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base), now_);
-    // As in ServiceUarts: only a board that drives its line can change it.
-    if (uart.TakeSourceCleared() && uart.DrivesIrq()) UpdateIrqLines();
-    // A character taken counts at the next boundary, as one that completes does.
-    if (uart.TakeActivity()) impl_->activityAtBoundary = true;
-    NoteServiceDue(uart);
-    return value;
-}
-
-void Machine::BusWrite(uint16_t port, uint8_t value) {
-    uint8_t owner = impl_->portOwner[port];
-    if (owner == 0) return;
-    if (owner == kPortOwnerPic) {
-        impl_->pic.Write(port, value);
-        return;
-    }
-    if (owner == kPortOwnerPit) {
-        impl_->pit.Write(port, value, now_);
-        return;
-    }
-    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
-    uart.Write(static_cast<uint8_t>(port - uart.Options().base), value, now_);
-    UpdateIrqLines();
-    NoteServiceDue(uart);
 }
 
 void Machine::StartTrace() { impl_->tracing = true; }
