@@ -117,7 +117,11 @@ void ActOnTermination() {
 
 }  // namespace vpc
 
+// Asked at every key check and console write: with no signal pending, two loads and back.
 void PlatformCheckpoint() {
+    if (!vpc::SignalPending()) {
+        return;
+    }
     vpc::ActOnTermination();
     if (vpc::ProgramEnding()) {
         return;
