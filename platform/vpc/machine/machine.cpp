@@ -94,12 +94,17 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
     NoteServiceDue(uart);
 }
 
+// Out of line and cold: a port access without a trace keeps its few registers.
+[[gnu::cold, gnu::noinline]] void Machine::TracePortAccess(bool write, uint16_t port, uint8_t value) {
+    trace_.push_back(IoAccess{write, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
+}
+
 uint8_t Machine::PortRead(uint16_t port) {
     SetNow(now_ + kBusCycle);
     // The access comes first; what it finds pending is taken after it, at the instruction's end.
     Tick(false, false);
     uint8_t value = BusRead(port);
-    if (impl_->tracing) trace_.push_back(IoAccess{false, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
+    if (impl_->tracing) TracePortAccess(false, port, value);
     DeliverInterrupts();
     return value;
 }
@@ -108,7 +113,7 @@ void Machine::PortWrite(uint16_t port, uint8_t value) {
     SetNow(now_ + kBusCycle);
     Tick(false, false);
     BusWrite(port, value);
-    if (impl_->tracing) trace_.push_back(IoAccess{true, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
+    if (impl_->tracing) TracePortAccess(true, port, value);
     impl_->activitySinceCheck = true;
     DeliverInterrupts();
 }

@@ -185,6 +185,7 @@ private:
     void PollDescriptors(Nanos timeout);
     uint8_t BusRead(uint16_t port);
     void BusWrite(uint16_t port, uint8_t value);
+    void TracePortAccess(bool write, uint16_t port, uint8_t value);
 
     // (implementation state; see machine.cpp)
     struct Impl;
