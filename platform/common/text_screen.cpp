@@ -21,9 +21,9 @@ static uint16_t Cell(uint8_t code, uint8_t attribute) {
 uint8_t CursorColumn() { return FarPeekByte(BiosCursor(), 0); }
 uint8_t CursorRow() { return FarPeekByte(BiosCursor(), 1); }
 
+// The column is the low byte of the word, the row the high one.
 void PlaceCursor(uint8_t column, uint8_t row) {
-    FarPokeByte(BiosCursor(), 0, column);
-    FarPokeByte(BiosCursor(), 1, row);
+    FarPokeWord(BiosCursor(), 0, static_cast<uint16_t>(column | row << 8));
 }
 
 static void BlankRow(uint8_t row, uint8_t attribute) {
@@ -51,8 +51,10 @@ static void NextLine(uint8_t column, uint8_t row, uint8_t attribute) {
 }
 
 void PutScreenByte(uint8_t code, uint8_t attribute) {
-    uint8_t column = CursorColumn();
-    uint8_t row = CursorRow();
+    // Both cursor bytes in one read: this runs for every byte shown.
+    uint16_t cursor = FarPeekWord(BiosCursor(), 0);
+    uint8_t column = static_cast<uint8_t>(cursor);
+    uint8_t row = static_cast<uint8_t>(cursor >> 8);
     switch (code) {
         case Bell:
             return;

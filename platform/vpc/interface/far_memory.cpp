@@ -49,11 +49,13 @@ void FarPokeByte(FarPointer base, uint16_t index, uint8_t value) {
 }
 
 uint16_t FarPeekWord(FarPointer base, uint16_t index) {
-    return static_cast<uint16_t>(FarPeekByte(base, index) |
-                                 FarPeekByte(base, static_cast<uint16_t>(index + 1)) << 8);
+    const uint8_t* memory = Memory();
+    return static_cast<uint16_t>(memory[Linear(base, index)] |
+                                 memory[Linear(base, static_cast<uint16_t>(index + 1))] << 8);
 }
 
-// One look at the machine for the two bytes: a character cell is written so for every byte shown.
+// One look at the machine for the two bytes: a character cell and the cursor are written so for
+// every byte shown.
 void FarPokeWord(FarPointer base, uint16_t index, uint16_t value) {
     uint8_t* memory = Memory();
     memory[Linear(base, index)] = static_cast<uint8_t>(value);
