@@ -82,6 +82,13 @@ std::u32string Utf8CodePoints(const std::string& text) {
     return characters;
 }
 
-void AppendCp437AsUtf8(uint8_t code, std::string* out) { AppendUtf8(Cp437ToUnicode(code), out); }
+void AppendCp437AsUtf8(uint8_t code, std::string* out) {
+    // Printable ASCII is the same byte in both, and most of a text.
+    if (code >= 0x20 && code < 0x7F) {
+        out->push_back(static_cast<char>(code));
+        return;
+    }
+    AppendUtf8(Cp437ToUnicode(code), out);
+}
 
 }  // namespace vpc

@@ -31,6 +31,12 @@ TEST_F(PlainConsoleTest, LinesCarryTheGlyphsAndTheEditsButNoControlCodes) {
     EXPECT_EQ(Output(), "Name: xy\xE2\x98\xBA\nunfinished");
 }
 
+// Printable ASCII is written as itself; its neighbours 1F and 7F are glyphs like any other.
+TEST_F(PlainConsoleTest, PrintableAsciiEndsWhereTheGlyphsBegin) {
+    Write("\x1F ~\x7F\r\n");
+    EXPECT_EQ(Output(), "\xE2\x96\xBC ~\xE2\x8C\x82\n");
+}
+
 // A device that ends its lines with CR alone, or never, is written out as it goes, not held.
 TEST_F(PlainConsoleTest, CrAndTheScreenWidthEndLinesToo) {
     struct Case {
