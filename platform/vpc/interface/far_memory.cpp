@@ -24,8 +24,9 @@ bool Contiguous(FarPointer base, uint16_t count) {
 }
 
 void NoteIfVideo(FarPointer destination, uint16_t count) {
-    if (count == 0) return;
     uint32_t segmentStart = uint32_t{destination.segment} * 16;
+    // Most writes (the cursor, the heap) are in a segment that cannot reach video memory.
+    if (count == 0 || segmentStart >= kVideoEnd || segmentStart + 0xFFFF < vpc::kVgaMemoryAddress) return;
     uint32_t first = Contiguous(destination, count) ? Linear(destination, 0) : segmentStart;
     uint32_t last = Contiguous(destination, count) ? first + count - 1 : segmentStart + 0xFFFF;
     if (first < kVideoEnd && last >= vpc::kVgaMemoryAddress) vpc::CurrentMachine().NoteVideoWrite();

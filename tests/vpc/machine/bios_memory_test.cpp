@@ -105,6 +105,22 @@ TEST_F(BiosMemoryTest, WritesIntoVideoOrTextMemoryCountForRedraw) {
     EXPECT_GT(machine.VideoGeneration(), generation);
 }
 
+// A byte counts by where it lands, whichever segment names it.
+TEST_F(BiosMemoryTest, OnlyBytesInsideVideoMemoryCountForRedraw) {
+    struct Case {
+        uint16_t segment, offset;
+        bool counts;
+    } cases[] = {
+        {0x9001, 0xFFEF, false}, {0x9001, 0xFFF0, true}, {0xBFFF, 0x000F, true},
+        {0xC000, 0x0000, false}, {0x0040, 0x0050, false}, {0xFFFF, 0xFFFF, false},
+    };
+    for (const Case& c : cases) {
+        uint64_t generation = machine.VideoGeneration();
+        FarPokeByte(MakeFarPointer(c.segment, c.offset), 0, 0);
+        EXPECT_EQ(machine.VideoGeneration() != generation, c.counts) << c.segment << ":" << c.offset;
+    }
+}
+
 TEST_F(BiosMemoryTest, FarMemoryComesFromConventionalMemoryUntilItRunsOut) {
     FarPointer first = AllocateFarMemory(0x1000);
     FarPointer second = AllocateFarMemory(0x10);
