@@ -18,8 +18,9 @@ const int kStripColumns = 80;
 const int kStripRows = 4;
 const gunichar kSpace = 0x20;
 const gunichar kFullBlock = 0x2588;
-// Enough for the distinct cells of several screens; past it the memory starts over.
-const size_t kMostKnown = 16384;
+// A chart's cells come back within a few hundred others (flat areas, a row received part way);
+// a repeating pattern a few cell rows later. Past it the oldest are forgotten first.
+const size_t kMostKnown = 4096;
 const size_t kCanvasesKept = 4;
 
 uint32_t Grey(uint8_t level) { return 0xFF000000u | level * 0x010101u; }  // RGBA in memory order
@@ -123,14 +124,20 @@ ChafaSymbols::Samples ChafaSymbols::KeyOf(const uint8_t* samples) {
 }
 
 void ChafaSymbols::Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
-    if (known_.size() + samples.size() > kMostKnown) known_.clear();
+    // Room for every cell of this pick, made before it: an entry stays where it is while the
+    // table grows, but not once forgotten.
+    while (!ages_.empty() && known_.size() + samples.size() > kMostKnown) {
+        known_.erase(ages_.front());
+        ages_.pop_front();
+    }
     // Cells not known yet go to chafa once each, however many of them look the same (a blank
-    // screen, a flat band). An entry stays where it is while the table grows.
+    // screen, a flat band).
     std::vector<const uint8_t*> unknown;
     std::vector<TerminalCell*> unknownEntries, entries(samples.size());
     for (size_t k = 0; k < samples.size(); ++k) {
         auto [entry, added] = known_.try_emplace(KeyOf(samples[k]));
         if (added) {
+            ages_.push_back(entry);
             unknown.push_back(samples[k]);
             unknownEntries.push_back(&entry->second);
         }

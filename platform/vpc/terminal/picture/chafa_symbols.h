@@ -3,6 +3,7 @@
 // up most of a chart, cost chafa nothing after their first time.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +46,9 @@ private:
     // more or less each time, and a new canvas costs chafa more than several cells.
     std::vector<Canvas> canvases_;
     std::vector<uint32_t> pixels_;
-    std::unordered_map<Samples, TerminalCell, SamplesHash> known_;
+    using Known = std::unordered_map<Samples, TerminalCell, SamplesHash>;
+    Known known_;
+    std::deque<Known::iterator> ages_;  // the oldest first
 };
 
 }  // namespace vpc

@@ -2,6 +2,7 @@
 // picks for those samples when asked afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -73,6 +74,39 @@ TEST(ChafaSymbolsTest, RememberedCellsAreWhatChafaPicksAfresh) {
         EXPECT_EQ(first[k], afresh) << "cell " << k << ", first time";
         EXPECT_EQ(first[k + cells.size()], afresh) << "cell " << k << ", twice in one pick";
         EXPECT_EQ(again[k], afresh) << "cell " << k << ", remembered";
+    }
+}
+
+// More cells than are remembered, in picks of a draw's size: those forgotten are asked afresh,
+// those still known are what chafa chose the first time.
+TEST(ChafaSymbolsTest, CellsPastWhatIsRememberedAreStillChafasChoice) {
+    std::mt19937 random(11);
+    std::vector<Samples> cells(6000, Samples(kSamplesPerCell));
+    for (Samples& samples : cells) {
+        for (uint8_t& level : samples) level = random() & 1 ? 255 : 0;
+    }
+    auto pickAll = [](ChafaSymbols& symbols, const std::vector<Samples>& cells) {
+        std::vector<TerminalCell> picked(cells.size());
+        const size_t pick = 250;
+        for (size_t first = 0; first < cells.size(); first += pick) {
+            std::vector<const uint8_t*> some;
+            for (size_t k = first; k < std::min(first + pick, cells.size()); ++k) {
+                some.push_back(cells[k].data());
+            }
+            symbols.Pick(some, &picked[first]);
+        }
+        return picked;
+    };
+    ChafaSymbols symbols;
+    std::vector<TerminalCell> first = pickAll(symbols, cells);
+    // Every other cell from the newest end, the rest from the oldest: each pick meets cells still
+    // known and cells forgotten.
+    auto original = [&](size_t k) { return k % 2 ? k / 2 : cells.size() - 1 - k / 2; };
+    std::vector<Samples> mixed;
+    for (size_t k = 0; k < cells.size(); ++k) mixed.push_back(cells[original(k)]);
+    std::vector<TerminalCell> again = pickAll(symbols, mixed);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        EXPECT_EQ(again[k], first[original(k)]) << "cell " << original(k);
     }
 }
 
