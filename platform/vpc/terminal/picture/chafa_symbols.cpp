@@ -11,11 +11,12 @@ namespace vpc {
 namespace {
 
 const int kCellSide = 8;
-// Cells go to chafa as strips of rows this wide, whatever their places on the screen, at most
-// this many rows at a time: a whole screen's pixels at once would be a megabyte between ours and
-// chafa's copy.
+// Cells go to chafa as strips of rows this wide, whatever their places on the screen, one row at
+// a time: the pixels of a strip are in our buffer and twice in chafa's, and a row's 20 KB a time
+// cost chafa no more than larger strips but keep a redraw of the whole screen from raising the
+// peak memory.
 const int kStripColumns = 80;
-const int kStripRows = 4;
+const int kStripRows = 1;
 const gunichar kSpace = 0x20;
 const gunichar kFullBlock = 0x2588;
 // A chart's cells come back within a few hundred others (flat areas, a row received part way);
