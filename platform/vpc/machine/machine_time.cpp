@@ -24,10 +24,10 @@ constexpr Nanos kDescriptorInterval = kMillisecond;
 // that a screen the program is still writing (the first one, say) is drawn whole once it waits.
 constexpr Nanos kRunningGrace = 50 * kMillisecond;
 // How late a waiting machine may wake for a device event: the events of that time are then taken
-// in one wake-up, a stream of characters costing the host some ten wake-ups a second rather
-// than one for every few; longer than the display's frame while lines scroll (a tenth of a
-// second), so that on a screen being drawn they are taken at its redraws. Machine time then lags real time for a moment, which no program sees;
-// keys, signals and deadlines still wake it at once.
+// in one wake-up, a stream of characters costing the host some ten wake-ups a second rather than
+// one for every few; longer than the display's frame while lines scroll (a tenth of a second), so
+// that on a screen being drawn they are taken at its redraws. Machine time then lags real time
+// for a moment, which no program sees; keys, signals and deadlines still wake it at once.
 constexpr Nanos kWakeSlack = 110 * kMillisecond;
 // Input checks in a row with nothing changed that tell the program waits.
 constexpr unsigned kQuietChecksToWait = 2;

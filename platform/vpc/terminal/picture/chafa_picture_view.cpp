@@ -25,6 +25,16 @@ const int kSixelCellHeight = 6;
 // Never matches a cell, so that every cell is written.
 const TerminalCell kUnknownCell{0xFFFFFFFF, 0xFF, 0xFF};
 
+// The bytes [first, last] of a picture row that differ from the row drawn; false when none does.
+bool ChangedBytes(const uint8_t* now, const uint8_t* before, int* first, int* last) {
+    if (std::memcmp(now, before, kBytesPerRow) == 0) return false;
+    *first = 0;
+    *last = kBytesPerRow - 1;
+    while (now[*first] == before[*first]) ++*first;
+    while (now[*last] == before[*last]) --*last;
+    return true;
+}
+
 ChafaTermInfo* MakeTermInfo() {
     ChafaTermDb* db = chafa_term_db_get_default();
     ChafaTermInfo* info = chafa_term_db_detect(db, environ);
@@ -56,14 +66,13 @@ ChafaPictureView::~ChafaPictureView() {
 bool ChafaPictureView::ChangedPixels(const uint8_t* videoMemory, PixelArea* changed) const {
     int firstRow = -1, lastRow = -1, firstByte = kBytesPerRow, lastByte = -1;
     for (int row = 0; row < PictureHeight; ++row) {
-        const uint8_t* now = videoMemory + row * kBytesPerRow;
-        const uint8_t* before = drawnPicture_.data() + row * kBytesPerRow;
-        if (std::memcmp(now, before, kBytesPerRow) == 0) continue;
+        int first, last;
+        if (!ChangedBytes(videoMemory + row * kBytesPerRow, drawnPicture_.data() + row * kBytesPerRow,
+                          &first, &last)) {
+            continue;
+        }
         if (firstRow < 0) firstRow = row;
         lastRow = row;
-        int first = 0, last = kBytesPerRow - 1;
-        while (now[first] == before[first]) ++first;
-        while (now[last] == before[last]) --last;
         if (first < firstByte) firstByte = first;
         if (last > lastByte) lastByte = last;
     }
@@ -109,12 +118,10 @@ void ChafaPictureView::ResampleChangedRows(const uint8_t* videoMemory, int colum
     };
     for (int row = 0; row < PictureHeight; ++row) {
         const uint8_t* now = videoMemory + row * kBytesPerRow;
-        const uint8_t* before = drawnPicture_.data() + row * kBytesPerRow;
-        if (std::memcmp(now, before, kBytesPerRow) == 0) continue;
-        int first = 0, last = kBytesPerRow - 1;
-        while (now[first] == before[first]) ++first;
-        while (now[last] == before[last]) --last;
-        std::memcpy(drawnPicture_.data() + row * kBytesPerRow, now, kBytesPerRow);
+        uint8_t* drawn = drawnPicture_.data() + row * kBytesPerRow;
+        int first, last;
+        if (!ChangedBytes(now, drawn, &first, &last)) continue;
+        std::memcpy(drawn, now, kBytesPerRow);
         int firstX = first * 8, lastX = last * 8 + 7;
         if (row == pending.lastY + 1 && firstX <= pending.lastX && lastX >= pending.firstX) {
             pending = PixelArea{std::min(firstX, pending.firstX), std::max(lastX, pending.lastX),
