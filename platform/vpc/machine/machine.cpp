@@ -69,12 +69,19 @@ inline uint8_t Machine::BusRead(uint16_t port) {
     if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
     uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base), now_);
+    if (uart.ReadHadEffects()) NoteReadEffects(uart);
+    return value;
+}
+
+void Machine::NoteReadEffects(Uart8250& uart) {
     // As in ServiceUarts: only a board that drives its line can change it.
     if (uart.TakeSourceCleared() && uart.DrivesIrq()) UpdateIrqLines();
     // A character taken counts at the next boundary, as one that completes does.
-    if (uart.TakeActivity()) impl_->activityAtBoundary = true;
+    if (uart.TakeActivity()) {
+        impl_->activityAtBoundary = true;
+        NoteBoundaryWork(now_);
+    }
     NoteServiceDue(uart);
-    return value;
 }
 
 inline void Machine::BusWrite(uint16_t port, uint8_t value) {
@@ -99,8 +106,10 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
     trace_.push_back(IoAccess{write, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
 }
 
+// The BIOS tick is one of the boundary's works (BoundaryHasWork), so the access moves the time
+// on its own.
 uint8_t Machine::PortRead(uint16_t port) {
-    SetNow(now_ + kBusCycle);
+    now_ += kBusCycle;
     // The access comes first; what it finds pending is taken after it, at the instruction's end.
     Tick(false, false);
     uint8_t value = BusRead(port);
@@ -110,7 +119,7 @@ uint8_t Machine::PortRead(uint16_t port) {
 }
 
 void Machine::PortWrite(uint16_t port, uint8_t value) {
-    SetNow(now_ + kBusCycle);
+    now_ += kBusCycle;
     Tick(false, false);
     BusWrite(port, value);
     if (impl_->tracing) TracePortAccess(true, port, value);
@@ -180,8 +189,8 @@ Uart8250* Machine::UartAt(uint16_t base) {
 
 void Machine::Attach(HostPeripheral* peripheral) {
     impl_->peripherals.push_back(peripheral);
-    peripheral->wantingCount_ = &impl_->peripheralsWantingService;
-    if (peripheral->ServiceWanted()) ++impl_->peripheralsWantingService;
+    peripheral->wantingCount_ = &peripheralsWantingService_;
+    if (peripheral->ServiceWanted()) ++peripheralsWantingService_;
 }
 
 void Machine::Detach(HostPeripheral* peripheral) {
@@ -189,7 +198,7 @@ void Machine::Detach(HostPeripheral* peripheral) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i] == peripheral) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            if (peripheral->ServiceWanted()) --impl_->peripheralsWantingService;
+            if (peripheral->ServiceWanted()) --peripheralsWantingService_;
             peripheral->wantingCount_ = nullptr;
             return;
         }

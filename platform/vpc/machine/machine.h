@@ -163,13 +163,18 @@ public:
 
 private:
     void Tick(bool activity, bool deliver);
-    bool RunBoundary(bool deliver);
+    bool BoundaryHasWork();
+    void BoundaryWork();
+    void RunBoundary();
+    Nanos NextBoundaryWork() const;
+    void NoteBoundaryWork(Nanos at);
     bool DeliverInterrupts();
     bool TakeInterrupts();
     void ServiceDevices();
     void ServiceUarts();
     void ServicePeripherals();
     void NoteServiceDue(const Uart8250& uart);
+    void NoteReadEffects(Uart8250& uart);
     void UpdateIrqLines();
     Nanos NextDeviceEvent() const;
     void SetNow(Nanos time);
@@ -201,6 +206,10 @@ private:
     uint64_t videoGeneration_ = 0;
     bool memoryUsed_ = false;
     Nanos now_ = 0;
+    // Before this a boundary has nothing to do but be counted (see BoundaryHasWork).
+    Nanos boundaryWorkAt_ = 0;
+    unsigned boundariesSinceCheck_ = 0;
+    int peripheralsWantingService_ = 0;
 };
 
 // The machine the platform functions (PortRead, FarPeekByte, …) act on; inline, since every

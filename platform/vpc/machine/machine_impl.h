@@ -9,6 +9,7 @@
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/machine/pic8259.h"
 #include "platform/vpc/machine/pit8254.h"
+#include "platform/vpc/machine/port_owners.h"
 #include "platform/vpc/machine/uart8250.h"
 
 namespace vpc {
@@ -23,11 +24,10 @@ struct Machine::Impl {
     std::vector<uint64_t> irqDriverSince;
     uint64_t irqDriverEnables = 0;
     // Who answers each I/O port: 0 nobody, 1 the PIC, 2 the timer, n + 3 UART n.
-    std::vector<uint8_t> portOwner = std::vector<uint8_t>(0x10000, 0);
+    PortOwners portOwner;
     // Before this no UART has anything to do at a boundary (the soonest of their ServiceDue).
     Nanos devicesQuietUntil = 0;
     std::vector<HostPeripheral*> peripherals;
-    int peripheralsWantingService = 0;
     bool tracing = false;
     bool shutDown = false;
     uint16_t nextFreeSegment = 0x1000;
@@ -43,9 +43,8 @@ struct Machine::Impl {
     // machine follows it is host time less that.
     Nanos hostStart = 0;
     Nanos forgiven = 0;
-    // When the host is looked at next: after so many boundaries, or once machine time passes
-    // checkAt (where it could first be ahead of real time by more than it may).
-    unsigned boundariesSinceCheck = 0;
+    // When the host is looked at next: after so many boundaries (boundariesSinceCheck_), or once
+    // machine time passes checkAt (where it could first be ahead of real time by more than it may).
     Nanos checkAt = 0;
     Nanos descriptorsCheckedAt = 0;
 
@@ -67,7 +66,7 @@ HostHandler HandlerAt(uint32_t segmentOffset);
 // looked at every so many boundaries.
 constexpr unsigned kBoundariesPerHostCheck = 64;
 
-// A boundary, inline for the quick looks that are all most boundaries of a stream need: every
+// A boundary, inline for the quick look that is all most boundaries of a stream need: every
 // port access makes one.
 
 inline void Machine::SetNow(Nanos time) {
@@ -75,46 +74,31 @@ inline void Machine::SetNow(Nanos time) {
     if (now_ >= impl_->nextTickAt) UpdateBiosClock();
 }
 
-inline void Machine::CheckHostIfDue() {
-    if (impl_->options.manualClock) return;
-    if (++impl_->boundariesSinceCheck < kBoundariesPerHostCheck && now_ < impl_->checkAt) return;
-    CheckHost();
+// Something to do: a BIOS tick, a UART's service, the host's check, a peripheral's service or
+// activity carried over are due (the boundary is counted for the host's check either way).
+inline bool Machine::BoundaryHasWork() {
+    bool due = now_ >= boundaryWorkAt_;
+    due |= ++boundariesSinceCheck_ >= kBoundariesPerHostCheck;
+    return due || peripheralsWantingService_ != 0;
 }
 
-// Register accesses update the IRQ lines themselves; a boundary only for what the UARTs did on
-// their own, which most boundaries of a stream find nothing of.
-inline void Machine::ServiceDevices() {
-    if (impl_->activityAtBoundary) impl_->activitySinceCheck = true;
-    impl_->activityAtBoundary = false;
-    if (now_ >= impl_->devicesQuietUntil) ServiceUarts();
-}
+// Work for the boundary to come, from outside it (a register access).
+inline void Machine::NoteBoundaryWork(Nanos at) { boundaryWorkAt_ = std::min(boundaryWorkAt_, at); }
 
 // A register access may bring a UART's service forward (a write, a byte taken).
 inline void Machine::NoteServiceDue(const Uart8250& uart) {
     impl_->devicesQuietUntil = std::min(impl_->devicesQuietUntil, uart.ServiceDue());
-}
-
-inline void Machine::ServicePeripherals() {
-    if (impl_->peripheralsWantingService == 0) return;
-    for (HostPeripheral* peripheral : impl_->peripherals) {
-        if (peripheral->ServiceWanted()) peripheral->Service();
-    }
+    NoteBoundaryWork(impl_->devicesQuietUntil);
 }
 
 inline bool Machine::DeliverInterrupts() {
     return interruptFlag_ && !impl_->pic.Quiet() && TakeInterrupts();
 }
 
-inline bool Machine::RunBoundary(bool deliver) {
-    ServiceDevices();
-    ServicePeripherals();
-    return deliver && DeliverInterrupts();
-}
-
 inline void Machine::Tick(bool activity, bool deliver) {
-    CheckHostIfDue();
     if (activity) impl_->activitySinceCheck = true;
-    RunBoundary(deliver);
+    if (BoundaryHasWork()) BoundaryWork();
+    if (deliver) DeliverInterrupts();
 }
 
 constexpr uint8_t kPortOwnerPic = 1;

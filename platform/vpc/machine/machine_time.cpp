@@ -67,8 +67,17 @@ void Machine::HoldBackToRealTime(Nanos real) {
     nanosleep(&pause, nullptr);
 }
 
+void Machine::CheckHostIfDue() {
+    if (impl_->options.manualClock) {
+        boundariesSinceCheck_ = 0;
+        return;
+    }
+    if (boundariesSinceCheck_ < kBoundariesPerHostCheck && now_ < impl_->checkAt) return;
+    CheckHost();
+}
+
 void Machine::CheckHost() {
-    impl_->boundariesSinceCheck = 0;
+    boundariesSinceCheck_ = 0;
     Nanos real = RealTime();
     ForgiveLag(real);
     HoldBackToRealTime(real);
@@ -90,6 +99,35 @@ bool Machine::RunDuePeripherals(Nanos host) {
         ran = true;
     }
     return ran;
+}
+
+// What a boundary has to do, in order; most find nothing of it (BoundaryHasWork).
+void Machine::BoundaryWork() {
+    if (now_ >= impl_->nextTickAt) UpdateBiosClock();
+    CheckHostIfDue();
+    ServiceDevices();
+    ServicePeripherals();
+    boundaryWorkAt_ = NextBoundaryWork();
+}
+
+Nanos Machine::NextBoundaryWork() const {
+    Nanos next = std::min(impl_->nextTickAt, impl_->devicesQuietUntil);
+    return impl_->options.manualClock ? next : std::min(next, impl_->checkAt);
+}
+
+// Register accesses update the IRQ lines themselves; a boundary only for what the UARTs did on
+// their own.
+void Machine::ServiceDevices() {
+    if (impl_->activityAtBoundary) impl_->activitySinceCheck = true;
+    impl_->activityAtBoundary = false;
+    if (now_ >= impl_->devicesQuietUntil) ServiceUarts();
+}
+
+void Machine::ServicePeripherals() {
+    if (peripheralsWantingService_ == 0) return;
+    for (HostPeripheral* peripheral : impl_->peripherals) {
+        if (peripheral->ServiceWanted()) peripheral->Service();
+    }
 }
 
 void Machine::ServiceUarts() {
@@ -214,7 +252,7 @@ void Machine::AwaitEvent(Nanos deadline) {
         if (target != kNever) SetNow(std::max(now_, target));
         return;
     }
-    impl_->boundariesSinceCheck = 0;
+    boundariesSinceCheck_ = 0;
     // Within the lead of real time as last read: no need to read the clock for it.
     if (target <= impl_->checkAt) {
         SetNow(std::max(now_, target));
@@ -231,12 +269,12 @@ void Machine::AwaitEvent(Nanos deadline) {
     }
     ForgiveLag(real);
     impl_->checkAt = real + kLeadLimit;
+    NoteBoundaryWork(impl_->checkAt);
 }
 
 bool Machine::Wait(Nanos deadline, const std::function<bool()>& done) {
     for (;;) {
-        CheckHostIfDue();
-        RunBoundary(true);
+        Tick(false, true);
         if (done && done()) return true;
         if (now_ >= deadline) return false;
         if (impl_->options.manualClock && std::min(NextDeviceEvent(), deadline) == kNever) return false;
@@ -244,17 +282,23 @@ bool Machine::Wait(Nanos deadline, const std::function<bool()>& done) {
     }
 }
 
+// A whole boundary, whatever BoundaryHasWork would say.
+void Machine::RunBoundary() {
+    BoundaryWork();
+    DeliverInterrupts();
+}
+
 void Machine::AdvanceTime(Nanos delta) {
     Nanos target = now_ + delta;
-    RunBoundary(true);  // what became due by now starts before time moves
+    RunBoundary();  // what became due by now starts before time moves
     for (;;) {
         Nanos next = NextDeviceEvent();
         if (next > target) break;
         SetNow(next);
-        RunBoundary(true);
+        RunBoundary();
     }
     SetNow(target);
-    RunBoundary(true);
+    RunBoundary();
 }
 
 }  // namespace vpc

@@ -71,14 +71,6 @@ constexpr uint8_t kTriggerLevels[4] = {1, 4, 8, 14};
 constexpr int kTimeoutCharacters = 4;
 }  // namespace
 
-uint8_t Uart8250::Lsr() const {
-    uint8_t lsr = lineErrors_;
-    if (dataReady_) lsr |= UartLsrDataReady;
-    if (!thrFull_) lsr |= UartLsrTransmitEmpty;
-    if (!thrFull_ && !transmitting_) lsr |= UartLsrIdle;
-    return lsr;
-}
-
 bool Uart8250::ReceivedDataInterrupt() const {
     return FifoMode() ? rxFifo_.size() >= rxTrigger_ : dataReady_;
 }
@@ -97,7 +89,7 @@ bool Uart8250::IrqOutput() const { return DrivesIrq() && InterruptPending(); }
 
 bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }
 
-uint8_t Uart8250::Read(uint8_t offset, Nanos now) {
+uint8_t Uart8250::ReadRegister(uint8_t offset, Nanos now) {
     now_ = now;
     bool latch = lcr_ & UartLcrDivisorLatch;
     switch (offset) {

@@ -21,8 +21,14 @@ public:
     SerialCable& Cable() { return *cable_; }
 
     // Register access, offset 0..7 from the base, at `now`, once Service has run up to it.
-    uint8_t Read(uint8_t offset, Nanos now);
+    uint8_t Read(uint8_t offset, Nanos now) {
+        // A polling loop's look at the line status with no error to report changes nothing.
+        if (offset == UartLsr && lineErrors_ == 0) return Lsr();
+        return ReadRegister(offset, now);
+    }
     void Write(uint8_t offset, uint8_t value, Nanos now);
+    // The reads since TakeSourceCleared and TakeActivity were last called did what they tell.
+    bool ReadHadEffects() const { return sourceCleared_ || activity_; }
     // A read since the last call cleared an interrupt source (took a byte, reported an error or a
     // modem change, answered THR empty).
     bool TakeSourceCleared() { return Take(sourceCleared_); }
@@ -55,7 +61,14 @@ private:
         flag = false;
         return was;
     }
-    uint8_t Lsr() const;
+    uint8_t ReadRegister(uint8_t offset, Nanos now);
+    uint8_t Lsr() const {
+        uint8_t lsr = lineErrors_;
+        if (dataReady_) lsr |= UartLsrDataReady;
+        if (!thrFull_) lsr |= UartLsrTransmitEmpty;
+        if (!thrFull_ && !transmitting_) lsr |= UartLsrIdle;
+        return lsr;
+    }
     bool FifoMode() const { return fifoEnabled_; }
     bool ReceivedDataInterrupt() const;
     void WriteFcr(uint8_t value);
