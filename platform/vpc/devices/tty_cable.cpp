@@ -125,6 +125,8 @@ void TtyCable::Transmit(uint8_t byte, Nanos now) {
 }
 
 bool TtyCable::Receive(Nanos now, uint8_t& byte) {
+    // A stream's bytes already read, with nothing else to look after: the most common call.
+    if (fd_ >= 0 && !hungUp_ && !shutDown_ && output_.Empty() && input_.Take(byte)) return true;
     if (shutDown_) return false;
     TakeHangUp(now);
     if (fd_ < 0 && now >= replugAt_) TryReplug(now);

@@ -27,8 +27,10 @@ void NoteIfVideo(FarPointer destination, uint16_t count) {
     uint32_t segmentStart = uint32_t{destination.segment} * 16;
     // Most writes (the cursor, the heap) are in a segment that cannot reach video memory.
     if (count == 0 || segmentStart >= kVideoEnd || segmentStart + 0xFFFF < vpc::kVgaMemoryAddress) return;
-    uint32_t first = Contiguous(destination, count) ? Linear(destination, 0) : segmentStart;
-    uint32_t last = Contiguous(destination, count) ? first + count - 1 : segmentStart + 0xFFFF;
+    // Such a segment lies below 1 MiB whole: only the offset can wrap, to the segment's start.
+    uint32_t end = uint32_t{destination.offset} + count;
+    uint32_t first = end > 0x10000 ? segmentStart : segmentStart + destination.offset;
+    uint32_t last = end > 0x10000 ? segmentStart + 0xFFFF : segmentStart + end - 1;
     if (first < kVideoEnd && last >= vpc::kVgaMemoryAddress) vpc::CurrentMachine().NoteVideoWrite();
 }
 

@@ -159,7 +159,8 @@ void Machine::UpdateIrqLines() {
         if (line >= 8 || since == 0 || since < holderSince[line]) continue;
         holderSince[line] = since;
         uint8_t bit = static_cast<uint8_t>(1u << line);
-        levels = static_cast<uint8_t>(uart.IrqOutput() ? (levels | bit) : (levels & ~bit));
+        // The holder drives its line: since is set only while its driver is on.
+        levels = static_cast<uint8_t>(uart.InterruptPending() ? (levels | bit) : (levels & ~bit));
     }
     impl_->pic.SetLines(levels);
 }

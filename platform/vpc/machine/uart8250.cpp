@@ -75,17 +75,29 @@ bool Uart8250::ReceivedDataInterrupt() const {
     return FifoMode() ? rxFifo_.size() >= rxTrigger_ : dataReady_;
 }
 
-uint8_t Uart8250::Iir() const {
-    uint8_t fifos = FifoMode() ? kIirFifosOn : 0;
-    if ((ier_ & UartIerLineStatus) && lineErrors_) return fifos | UartIirLineStatus;
-    if ((ier_ & UartIerReceived) && ReceivedDataInterrupt()) return fifos | UartIirReceived;
-    if ((ier_ & UartIerReceived) && timeoutPending_) return fifos | kIirCharacterTimeout;
-    if ((ier_ & UartIerTransmitEmpty) && thrEmptyPending_) return fifos | UartIirTransmitEmpty;
-    if ((ier_ & UartIerModemStatus) && msrDeltas_) return fifos | UartIirModemStatus;
-    return fifos | UartIirNone;
+// The interrupt sources standing and enabled, as their IER bits (the character time-out under
+// the received data's).
+uint8_t Uart8250::EnabledSources() const {
+    uint8_t sources = 0;
+    if (lineErrors_) sources |= UartIerLineStatus;
+    if (ReceivedDataInterrupt() || timeoutPending_) sources |= UartIerReceived;
+    if (thrEmptyPending_) sources |= UartIerTransmitEmpty;
+    if (msrDeltas_) sources |= UartIerModemStatus;
+    return sources & ier_;
 }
 
-bool Uart8250::IrqOutput() const { return DrivesIrq() && InterruptPending(); }
+// The enabled source of the highest priority.
+uint8_t Uart8250::Iir() const {
+    uint8_t fifos = FifoMode() ? kIirFifosOn : 0;
+    uint8_t sources = EnabledSources();
+    if (sources & UartIerLineStatus) return fifos | UartIirLineStatus;
+    if (sources & UartIerReceived) {
+        return fifos | (ReceivedDataInterrupt() ? UartIirReceived : kIirCharacterTimeout);
+    }
+    if (sources & UartIerTransmitEmpty) return fifos | UartIirTransmitEmpty;
+    if (sources & UartIerModemStatus) return fifos | UartIirModemStatus;
+    return fifos | UartIirNone;
+}
 
 bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }
 
@@ -286,14 +298,16 @@ void Uart8250::ReportModemOutputs() {
     cable_->ModemOutputsChanged(dtr, rts);
 }
 
+// A receiver already at work is never in loopback (entering it ends the character).
 void Uart8250::StartReceive(Nanos now) {
+    if (receiving_) return;
     if (Loopback()) {
         uint8_t ignored;
         while (cable_->Receive(now, ignored)) {
         }
         return;
     }
-    if (receiving_ || !cable_->Receive(now, receiveShift_)) return;
+    if (!cable_->Receive(now, receiveShift_)) return;
     receiving_ = true;
     receiveDoneAt_ = now + characterTime_;
 }

@@ -48,8 +48,8 @@ public:
         // On PC serial boards OUT2 enables the IRQ driver; loopback takes the OUT2 pin low too.
         return (mcr_ & UartMcrOut2) && (!Loopback() || options_.irqInLoopback);
     }
-    // The IRQ as it leaves the board: INTR gated by the OUT2 pin.
-    bool IrqOutput() const;
+    // An enabled interrupt source stands: INTR, which leaves the board while it DrivesIrq.
+    bool InterruptPending() const { return EnabledSources() != 0; }
     // A character completed or was taken since the last call.
     bool TakeActivity() { return Take(activity_); }
 
@@ -75,8 +75,8 @@ private:
     uint8_t ReadRbr();
     void ArmCharacterTimeout(Nanos from);
     uint8_t Msr() const { return static_cast<uint8_t>(msrInputs_ | msrDeltas_); }
+    uint8_t EnabledSources() const;
     uint8_t Iir() const;
-    bool InterruptPending() const { return (Iir() & UartIirNone) == 0; }
     bool Loopback() const { return mcr_ & UartMcrLoopback; }
 
     void WriteThr(uint8_t value, Nanos now);
