@@ -122,13 +122,13 @@ void CellSampler::SampleBand(const uint8_t* videoMemory, int firstX, int endX, i
     uint8_t pixels[PictureWidth];
     for (int y = firstSource; y < endSource; ++y) {
         ExpandRow(videoMemory, y, firstPixel, endPixel, pixels);
-        uint32_t* sums = &rowSums_[static_cast<size_t>(y - firstSource) * width];
+        uint16_t* sums = &rowSums_[static_cast<size_t>(y - firstSource) * width];
         for (int x = 0; x < width; ++x) {
             const uint16_t* weight = acrossWeights + acrossStart[x];
             const uint8_t* pixel = pixels + acrossFirst[x];
             uint32_t sum = 0;
             for (int k = 0, count = acrossCount[x]; k < count; ++k) sum += weight[k] * pixel[k];
-            sums[x] = sum;
+            sums[x] = static_cast<uint16_t>(sum);
         }
     }
 
@@ -140,7 +140,7 @@ void CellSampler::SampleBand(const uint8_t* videoMemory, int firstX, int endX, i
         std::fill(columnSums, columnSums + width, 0);
         const uint16_t* weight = &down_.weights[down_.weightStart[j]];
         for (int k = 0, count = down_.count[j]; k < count; ++k) {
-            const uint32_t* sums =
+            const uint16_t* sums =
                 &rowSums_[static_cast<size_t>(down_.first[j] - firstSource + k) * width];
             uint32_t w = weight[k];
             for (int x = 0; x < width; ++x) columnSums[x] += w * sums[x];

@@ -51,8 +51,10 @@ private:
 
     int columns_ = 0, rows_ = 0;
     Axis across_, down_;
-    // Source rows filtered across, then output rows filtered down, for the cells being sampled.
-    std::vector<uint32_t> rowSums_, columnSums_;
+    // Source rows filtered across, then output rows filtered down, for the cells being sampled. A
+    // sum across is at most the picture's width (the weights of a sample add up to it).
+    std::vector<uint16_t> rowSums_;
+    std::vector<uint32_t> columnSums_;
 };
 
 }  // namespace vpc

@@ -3,7 +3,6 @@
 #include <chafa.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/vpc/terminal/picture/cell_sampler.h"
 
@@ -20,26 +19,16 @@ const int kStripRows = 1;
 const gunichar kSpace = 0x20;
 const gunichar kFullBlock = 0x2588;
 // A chart's cells come back within a few hundred others (flat areas, a row received part way);
-// a repeating pattern a few cell rows later. Past it the oldest are forgotten first.
-const size_t kMostKnown = 4096;
+// a repeating pattern a few cell rows later. A reception's draws find as many of them in the 2048
+// used last as in twice that number.
+const int kMostKnown = 2048;
 const size_t kCanvasesKept = 4;
 
 uint32_t Grey(uint8_t level) { return 0xFF000000u | level * 0x010101u; }  // RGBA in memory order
 
 }  // namespace
 
-bool ChafaSymbols::Samples::operator==(const Samples& other) const {
-    return std::memcmp(words, other.words, sizeof words) == 0;
-}
-
-size_t ChafaSymbols::SamplesHash::operator()(const Samples& samples) const {
-    uint64_t hash = 0;
-    for (uint64_t word : samples.words) hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
-    return static_cast<size_t>(hash ^ (hash >> 29));
-}
-
-// The table never grows past its first size: growing it would go through every cell it holds.
-ChafaSymbols::ChafaSymbols() { known_.reserve(kMostKnown); }
+ChafaSymbols::ChafaSymbols() : known_(kMostKnown) {}
 
 ChafaSymbols::~ChafaSymbols() {
     for (const Canvas& kept : canvases_) chafa_canvas_unref(kept.canvas);
@@ -118,36 +107,33 @@ void ChafaSymbols::RenderStrip(const uint8_t* const* samples, int count, Termina
     }
 }
 
-ChafaSymbols::Samples ChafaSymbols::KeyOf(const uint8_t* samples) {
-    Samples key;
-    std::memcpy(key.words, samples, sizeof key.words);
-    return key;
+void ChafaSymbols::Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
+    // In parts of well under what is remembered: a part's cells are the ones used last while it
+    // is picked, so that none of them gives way to another of the same part.
+    const size_t most = kMostKnown / 2;
+    for (size_t first = 0; first < samples.size(); first += most) {
+        PickPart(&samples[first], std::min(most, samples.size() - first), cells + first);
+    }
 }
 
-void ChafaSymbols::Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
-    // Room for every cell of this pick, made before it: an entry stays where it is while the
-    // table grows, but not once forgotten.
-    while (!ages_.empty() && known_.size() + samples.size() > kMostKnown) {
-        known_.erase(ages_.front());
-        ages_.pop_front();
-    }
+void ChafaSymbols::PickPart(const uint8_t* const* samples, size_t count, TerminalCell* cells) {
     // Cells not known yet go to chafa once each, however many of them look the same (a blank
     // screen, a flat band).
     std::vector<const uint8_t*> unknown;
-    std::vector<TerminalCell*> unknownEntries, entries(samples.size());
-    for (size_t k = 0; k < samples.size(); ++k) {
-        auto [entry, added] = known_.try_emplace(KeyOf(samples[k]));
-        if (added) {
-            ages_.push_back(entry);
+    std::vector<int> unknownPlaces, places(count);
+    for (size_t k = 0; k < count; ++k) {
+        int place = known_.Find(samples[k]);
+        if (place < 0) {
+            place = known_.Add(samples[k]);
             unknown.push_back(samples[k]);
-            unknownEntries.push_back(&entry->second);
+            unknownPlaces.push_back(place);
         }
-        entries[k] = &entry->second;
+        places[k] = place;
     }
     std::vector<TerminalCell> rendered(unknown.size());
     Render(unknown, rendered.data());
-    for (size_t k = 0; k < unknown.size(); ++k) *unknownEntries[k] = rendered[k];
-    for (size_t k = 0; k < samples.size(); ++k) cells[k] = *entries[k];
+    for (size_t k = 0; k < unknown.size(); ++k) known_.Cell(unknownPlaces[k]) = rendered[k];
+    for (size_t k = 0; k < count; ++k) cells[k] = known_.Cell(places[k]);
 }
 
 }  // namespace vpc

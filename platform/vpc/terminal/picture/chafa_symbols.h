@@ -3,11 +3,10 @@
 // up most of a chart, cost chafa nothing after their first time.
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/vpc/terminal/picture/cell_sampler.h"
+#include "platform/vpc/terminal/picture/recent_cells.h"
 #include "platform/vpc/terminal/picture/terminal_cells.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
@@ -25,19 +24,12 @@ public:
     void Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
 
 private:
-    struct Samples {
-        uint64_t words[kSamplesPerCell / sizeof(uint64_t)];
-        bool operator==(const Samples& other) const;
-    };
-    struct SamplesHash {
-        size_t operator()(const Samples& samples) const;
-    };
     struct Canvas {
         int columns, rows;
         ChafaCanvas* canvas;
     };
 
-    static Samples KeyOf(const uint8_t* samples);
+    void PickPart(const uint8_t* const* samples, size_t count, TerminalCell* cells);
     ChafaCanvas* CanvasOf(int columns, int rows);
     void Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
     void RenderStrip(const uint8_t* const* samples, int count, TerminalCell* cells);
@@ -46,9 +38,7 @@ private:
     // more or less each time, and a new canvas costs chafa more than several cells.
     std::vector<Canvas> canvases_;
     std::vector<uint32_t> pixels_;
-    using Known = std::unordered_map<Samples, TerminalCell, SamplesHash>;
-    Known known_;
-    std::deque<Known::iterator> ages_;  // the oldest first
+    RecentCells known_;
 };
 
 }  // namespace vpc
