@@ -26,17 +26,35 @@ void PlaceCursor(uint8_t column, uint8_t row) {
     FarPokeWord(BiosCursor(), 0, static_cast<uint16_t>(column | row << 8));
 }
 
+static uint16_t WindowRowBytes() {
+    return static_cast<uint16_t>((CurrentWindow.right - CurrentWindow.left + 1) * 2);
+}
+
+// One cell written, then copied onto the cells after it in pieces that double: seven copies for
+// a row of 80 cells rather than 80 writes.
 static void BlankRow(uint8_t row, uint8_t attribute) {
-    for (uint8_t column = CurrentWindow.left; column <= CurrentWindow.right; ++column) {
-        FarPokeWord(TextMemory(), CellOffset(column, row), Cell(Blank, attribute));
+    FarPointer start = FarPointerAt(TextMemory(), CellOffset(CurrentWindow.left, row));
+    uint16_t rowBytes = WindowRowBytes();
+    FarPokeWord(start, 0, Cell(Blank, attribute));
+    for (uint16_t done = 2; done < rowBytes; done = static_cast<uint16_t>(done * 2)) {
+        uint16_t piece = done < rowBytes - done ? done : static_cast<uint16_t>(rowBytes - done);
+        MoveBytes(start, FarPointerAt(start, done), piece);
     }
 }
 
+// A window as wide as the screen is one piece of text memory: its rows move up in one copy.
 static void ScrollWindowUp(uint8_t attribute) {
-    uint16_t rowBytes = static_cast<uint16_t>((CurrentWindow.right - CurrentWindow.left + 1) * 2);
-    for (uint8_t row = CurrentWindow.top; row < CurrentWindow.bottom; ++row) {
-        MoveBytes(FarPointerAt(TextMemory(), CellOffset(CurrentWindow.left, row + 1)),
-                  FarPointerAt(TextMemory(), CellOffset(CurrentWindow.left, row)), rowBytes);
+    uint16_t rowBytes = WindowRowBytes();
+    if (rowBytes == TextColumns * 2) {
+        uint16_t rows = static_cast<uint16_t>(CurrentWindow.bottom - CurrentWindow.top);
+        MoveBytes(FarPointerAt(TextMemory(), CellOffset(0, CurrentWindow.top + 1)),
+                  FarPointerAt(TextMemory(), CellOffset(0, CurrentWindow.top)),
+                  static_cast<uint16_t>(rows * rowBytes));
+    } else {
+        for (uint8_t row = CurrentWindow.top; row < CurrentWindow.bottom; ++row) {
+            MoveBytes(FarPointerAt(TextMemory(), CellOffset(CurrentWindow.left, row + 1)),
+                      FarPointerAt(TextMemory(), CellOffset(CurrentWindow.left, row)), rowBytes);
+        }
     }
     BlankRow(CurrentWindow.bottom, attribute);
 }

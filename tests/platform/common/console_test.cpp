@@ -55,6 +55,38 @@ TEST_F(ConsoleTest, ALineFeedOnTheBottomRowScrollsOnlyTheWindow) {
     EXPECT_EQ(CursorColumn(), 3);
 }
 
+// Windows as wide as the screen, one cell narrower on either side, and a single column: every
+// row moves up whole, the new bottom row is blank across the window, and nothing outside moves.
+TEST_F(ConsoleTest, AScrollMovesAndBlanksEveryCellOfTheWindowAndNoOther) {
+    struct Case { int left, right; };
+    for (Case window : {Case{1, 80}, Case{2, 80}, Case{1, 79}, Case{40, 40}}) {
+        SCOPED_TRACE(window.left);
+        SCOPED_TRACE(window.right);
+        SetVideoMode(3);
+        for (int row = 1; row <= 25; ++row) {
+            for (int column = 1; column <= 80; ++column) {
+                machine.At(0xB800, static_cast<uint16_t>(((row - 1) * 80 + column - 1) * 2)) =
+                    static_cast<uint8_t>('A' + row - 1);
+            }
+        }
+        SetTextWindow(static_cast<uint8_t>(window.left), 3, static_cast<uint8_t>(window.right), 25);
+        TextAttribute = 0x1E;
+        MoveTextCursor(1, 23);
+        WriteConsoleText("\n\n");
+        for (int column = 1; column <= 80; ++column) {
+            bool inside = column >= window.left && column <= window.right;
+            EXPECT_EQ(CharAt(column, 2), 'B');
+            EXPECT_EQ(CharAt(column, 3), inside ? 'E' : 'C');
+            EXPECT_EQ(CharAt(column, 23), inside ? 'Y' : 'W');
+            for (int row : {24, 25}) {
+                EXPECT_EQ(CharAt(column, row), inside ? ' ' : 'A' + row - 1);
+                EXPECT_EQ(AttributeAt(column, row), inside ? 0x1E : 0x07);
+            }
+        }
+        TextAttribute = 7;
+    }
+}
+
 TEST_F(ConsoleTest, WritingTheBottomRightCellScrollsAtOnce) {
     SetTextWindow(1, 24, 80, 25);
     MoveTextCursor(80, 2);
