@@ -71,21 +71,6 @@ constexpr uint8_t kTriggerLevels[4] = {1, 4, 8, 14};
 constexpr int kTimeoutCharacters = 4;
 }  // namespace
 
-bool Uart8250::ReceivedDataInterrupt() const {
-    return FifoMode() ? rxFifo_.size() >= rxTrigger_ : dataReady_;
-}
-
-// The interrupt sources standing and enabled, as their IER bits (the character time-out under
-// the received data's).
-uint8_t Uart8250::EnabledSources() const {
-    uint8_t sources = 0;
-    if (lineErrors_) sources |= UartIerLineStatus;
-    if (ReceivedDataInterrupt() || timeoutPending_) sources |= UartIerReceived;
-    if (thrEmptyPending_) sources |= UartIerTransmitEmpty;
-    if (msrDeltas_) sources |= UartIerModemStatus;
-    return sources & ier_;
-}
-
 // The enabled source of the highest priority.
 uint8_t Uart8250::Iir() const {
     uint8_t fifos = FifoMode() ? kIirFifosOn : 0;

@@ -70,12 +70,23 @@ private:
         return lsr;
     }
     bool FifoMode() const { return fifoEnabled_; }
-    bool ReceivedDataInterrupt() const;
+    bool ReceivedDataInterrupt() const {
+        return FifoMode() ? rxFifo_.size() >= rxTrigger_ : dataReady_;
+    }
     void WriteFcr(uint8_t value);
     uint8_t ReadRbr();
     void ArmCharacterTimeout(Nanos from);
     uint8_t Msr() const { return static_cast<uint8_t>(msrInputs_ | msrDeltas_); }
-    uint8_t EnabledSources() const;
+    // The interrupt sources standing and enabled, as their IER bits (the character time-out
+    // under the received data's).
+    uint8_t EnabledSources() const {
+        uint8_t sources = 0;
+        if (lineErrors_) sources |= UartIerLineStatus;
+        if (ReceivedDataInterrupt() || timeoutPending_) sources |= UartIerReceived;
+        if (thrEmptyPending_) sources |= UartIerTransmitEmpty;
+        if (msrDeltas_) sources |= UartIerModemStatus;
+        return sources & ier_;
+    }
     uint8_t Iir() const;
     bool Loopback() const { return mcr_ & UartMcrLoopback; }
 
