@@ -1,7 +1,7 @@
 """What the benchmarks share: the programs and the reference serial terminals (picocom, tio, where
 installed) started the same way on a socat pty in an 80x25 tmux pane, what /proc tells of a
-process (CPU time, voluntary context switches, peak memory), and the table that prints our
-figures beside the references' with the ratios.
+process (CPU time to the nanosecond, voluntary context switches, peak memory), and the table
+that prints our figures beside the references' with the ratios.
 """
 import os
 import shutil
@@ -71,10 +71,29 @@ def start(ws, program, baud, device=None):
     return device, term, pid
 
 
-def cpu_seconds(pid):
+def tick_seconds(pid):
+    """User and system time of the whole process, threads that ended included, in clock ticks."""
     with open(f"/proc/{pid}/stat") as handle:
         fields = handle.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def thread_seconds(pid):
+    """Time on a CPU of the threads still running, to the nanosecond."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as handle:
+                total += int(handle.read().split()[0])
+        except OSError:
+            continue  # ended meanwhile: its time is in the ticks
+    return total / 1e9
+
+
+def cpu_seconds(pid):
+    """CPU time so far. Both readings fall short of it: the ticks by less than one, the threads by
+    the time of those that ended (a thread pool, an audio client's); the larger is the nearer."""
+    return max(tick_seconds(pid), thread_seconds(pid))
 
 
 def status_field(pid, field):
