@@ -24,10 +24,9 @@ void ShowConsoleByte(uint8_t code) {
 
 namespace {
 
-bool CodeWaiting() {
-    vpc::Keyboard* keyboard = vpc::CurrentKeyboard();
-    return keyboard != nullptr && keyboard->HasCode();
-}
+bool CodeIn(const vpc::Keyboard* keyboard) { return keyboard != nullptr && keyboard->HasCode(); }
+
+bool CodeWaiting() { return CodeIn(vpc::CurrentKeyboard()); }
 
 }  // namespace
 
@@ -36,12 +35,13 @@ bool CodeWaiting() {
 bool IsKeyWaiting() {
     PlatformCheckpoint();
     vpc::Machine& machine = vpc::CurrentMachine();
-    if (CodeWaiting()) {
+    const vpc::Keyboard* keyboard = vpc::CurrentKeyboard();
+    if (CodeIn(keyboard)) {
         machine.Boundary();
     } else {
         machine.InputCheck();
     }
-    return CodeWaiting();
+    return CodeIn(keyboard);
 }
 
 uint8_t ReadKeyCode() {

@@ -19,11 +19,9 @@ constexpr uint16_t kHandlerSpacing = 4;
 constexpr uint16_t kHandlerOffsetLimit = 0xF000;
 constexpr uint16_t kConventionalEnd = VgaSegment;
 
-// Shared by every machine, so that an address names the same function in each of them.
-std::vector<HostHandler>& HandlerRegistry() {
-    static std::vector<HostHandler> handlers;
-    return handlers;
-}
+// Shared by every machine, so that an address names the same function in each of them; at
+// namespace scope, since every interrupt taken looks in it.
+std::vector<HostHandler> handlerRegistry;
 
 }  // namespace
 
@@ -34,8 +32,7 @@ HostHandler HandlerAt(uint32_t segmentOffset) {
     uint16_t slot = offset - kFirstHandlerOffset;
     if (slot % kHandlerSpacing != 0) return nullptr;
     size_t index = slot / kHandlerSpacing;
-    auto& handlers = HandlerRegistry();
-    return index < handlers.size() ? handlers[index] : nullptr;
+    return index < handlerRegistry.size() ? handlerRegistry[index] : nullptr;
 }
 
 Machine::Machine(const MachineOptions& options)
@@ -152,15 +149,14 @@ void Machine::SetVector(uint8_t number, uint32_t segmentOffset) {
 }
 
 uint32_t Machine::AddressOfHandler(void (*handler)()) {
-    auto& handlers = HandlerRegistry();
     size_t index = 0;
-    while (index < handlers.size() && handlers[index] != handler) ++index;
-    if (index == handlers.size()) {
+    while (index < handlerRegistry.size() && handlerRegistry[index] != handler) ++index;
+    if (index == handlerRegistry.size()) {
         if (kFirstHandlerOffset + (index + 1) * kHandlerSpacing > kHandlerOffsetLimit) {
             std::fprintf(stderr, "virtual PC: too many interrupt handlers\n");
             std::abort();
         }
-        handlers.push_back(handler);
+        handlerRegistry.push_back(handler);
     }
     return uint32_t{kBiosSegment} << 16 |
            static_cast<uint16_t>(kFirstHandlerOffset + index * kHandlerSpacing);

@@ -95,15 +95,6 @@ int Pic8259::PendingLine() const {
     return line;
 }
 
-int Pic8259::RequestedLine() const {
-    unsigned requests = ByPriority(static_cast<uint8_t>(irr_ & ~imr_));
-    if (requests == 0) return -1;
-    int rank = __builtin_ctz(requests);
-    // A line in service blocks itself and everything below it.
-    if (ByPriority(isr_) & ((2u << rank) - 1)) return -1;
-    return LineAtPriority(rank);
-}
-
 uint8_t Pic8259::Acknowledge(int line) {
     intr_ = false;
     uint8_t bit = static_cast<uint8_t>(1u << line);

@@ -35,8 +35,16 @@ public:
     uint8_t Levels() const { return levels_; }  // the IRQ inputs, bit n for IRQ n
 
 private:
-    // The unmasked request that has the priority now, or -1.
-    int RequestedLine() const;
+    // The unmasked request that has the priority now, or -1. Inline: every edge, acknowledge and
+    // end of interrupt asks.
+    int RequestedLine() const {
+        unsigned requests = ByPriority(static_cast<uint8_t>(irr_ & ~imr_));
+        if (requests == 0) return -1;
+        int rank = __builtin_ctz(requests);
+        // A line in service blocks itself and everything below it.
+        if (ByPriority(isr_) & ((2u << rank) - 1)) return -1;
+        return LineAtPriority(rank);
+    }
     void WriteRegister(uint16_t port, uint8_t value);
     void RaiseIntrIfRequested() { intr_ = intr_ || RequestedLine() >= 0; }
     int HighestInService() const;
