@@ -84,28 +84,18 @@ CellArea CellSampler::Covering(int firstX, int lastX, int firstY, int lastY) con
 
 void CellSampler::Sample(const uint8_t* videoMemory, CellArea area, uint8_t* samples) {
     if (area.Empty()) return;
-    SampleArea(videoMemory, area.left * kCellSide, area.right * kCellSide, area.top * kCellSide,
-               area.bottom * kCellSide, samples);
-}
-
-CellArea CellSampler::Resample(const uint8_t* videoMemory, int firstX, int lastX, int firstY,
-                               int lastY, uint8_t* samples) {
-    SampleArea(videoMemory, across_.FirstCovering(firstX), across_.LastCovering(lastX) + 1,
-               down_.FirstCovering(firstY), down_.LastCovering(lastY) + 1, samples);
-    return Covering(firstX, lastX, firstY, lastY);
-}
-
-void CellSampler::SampleArea(const uint8_t* videoMemory, int firstX, int endX, int firstJ,
-                             int endJ, uint8_t* samples) {
-    // A band of at most a cell's height at a time: the source rows filtered across are then a
-    // band's, not a whole picture's (a megabyte).
-    for (int j = firstJ; j < endJ; j += kCellSide) {
-        SampleBand(videoMemory, firstX, endX, j, std::min(endJ, j + kCellSide), samples);
+    // A cell row at a time: the source rows filtered across are then a row's, not a whole
+    // picture's (a megabyte).
+    size_t rowBytes = static_cast<size_t>(area.right - area.left) * kSamplesPerCell;
+    for (int row = area.top; row < area.bottom; ++row) {
+        SampleRow(videoMemory, area.left, area.right, row, samples + (row - area.top) * rowBytes);
     }
 }
 
-void CellSampler::SampleBand(const uint8_t* videoMemory, int firstX, int endX, int firstJ,
-                             int endJ, uint8_t* samples) {
+void CellSampler::SampleRow(const uint8_t* videoMemory, int left, int right, int row,
+                            uint8_t* samples) {
+    int firstX = left * kCellSide, endX = right * kCellSide;
+    int firstJ = row * kCellSide, endJ = firstJ + kCellSide;
     int firstSource = down_.first[firstJ];
     int endSource = down_.first[endJ - 1] + down_.count[endJ - 1];
     int width = endX - firstX;
@@ -145,10 +135,9 @@ void CellSampler::SampleBand(const uint8_t* videoMemory, int firstX, int endX, i
             uint32_t w = weight[k];
             for (int x = 0; x < width; ++x) columnSums[x] += w * sums[x];
         }
-        uint8_t* cellRow = samples + static_cast<size_t>(j / kCellSide) * columns_ * kSamplesPerCell +
-                           (j % kCellSide) * kCellSide;
+        uint8_t* cellRow = samples + (j - firstJ) * kCellSide;
         for (int x = firstX; x < endX; ++x) {
-            cellRow[(x / kCellSide) * kSamplesPerCell + x % kCellSide] =
+            cellRow[(x - firstX) / kCellSide * kSamplesPerCell + x % kCellSide] =
                 static_cast<uint8_t>((columnSums[x - firstX] * 255 + full / 2) / full);
         }
     }

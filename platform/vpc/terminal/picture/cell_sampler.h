@@ -24,13 +24,8 @@ public:
     CellArea Covering(int firstX, int lastX, int firstY, int lastY) const;
 
     // Writes the samples of the cells in `area` into `samples`, kSamplesPerCell bytes for each
-    // cell of the terminal in row order (0 black, 255 white); other cells are left alone.
+    // cell of the area in row order (0 black, 255 white).
     void Sample(const uint8_t* videoMemory, CellArea area, uint8_t* samples);
-
-    // Works out again, in `samples` as above, only the samples that take in any of the pixels
-    // [firstX, lastX] x [firstY, lastY]; returns the cells they belong to.
-    CellArea Resample(const uint8_t* videoMemory, int firstX, int lastX, int firstY, int lastY,
-                      uint8_t* samples);
 
 private:
     // For each output sample along one axis: the source pixels it covers and how much of each.
@@ -43,11 +38,8 @@ private:
         int LastCovering(int pixel) const;
     };
 
-    // Samples [firstX, endX) x [firstJ, endJ), at most a cell's height of them.
-    void SampleBand(const uint8_t* videoMemory, int firstX, int endX, int firstJ, int endJ,
-                    uint8_t* samples);
-    void SampleArea(const uint8_t* videoMemory, int firstX, int endX, int firstJ, int endJ,
-                    uint8_t* samples);
+    // The samples of cells [left, right) of cell row `row`, into `samples` in order.
+    void SampleRow(const uint8_t* videoMemory, int left, int right, int row, uint8_t* samples);
 
     int columns_ = 0, rows_ = 0;
     Axis across_, down_;

@@ -105,33 +105,39 @@ PictureChange ChafaPictureView::Pending(const uint8_t* videoMemory, const TextCe
     return everywhere ? PictureChange::Whole : PictureChange::Part;
 }
 
-void ChafaPictureView::ResampleChangedRows(const uint8_t* videoMemory, int columns) {
-    // Rows whose changes overlap go together: a scroll is then one pass over the picture.
-    PixelArea pending{0, -1, 0, -1};
-    auto resample = [&] {
-        if (pending.lastY < pending.firstY) return;
-        CellArea cells = sampler_.Resample(videoMemory, pending.firstX, pending.lastX,
-                                           pending.firstY, pending.lastY, samples_.data());
-        for (int row = cells.top; row < cells.bottom; ++row) {
-            std::fill_n(changedCells_.begin() + row * columns + cells.left, cells.right - cells.left, 1);
-        }
-    };
+void ChafaPictureView::MarkChangedCells(const uint8_t* videoMemory, int columns) {
     for (int row = 0; row < PictureHeight; ++row) {
         const uint8_t* now = videoMemory + row * kBytesPerRow;
         uint8_t* drawn = drawnPicture_.data() + row * kBytesPerRow;
         int first, last;
         if (!ChangedBytes(now, drawn, &first, &last)) continue;
         std::memcpy(drawn, now, kBytesPerRow);
-        int firstX = first * 8, lastX = last * 8 + 7;
-        if (row == pending.lastY + 1 && firstX <= pending.lastX && lastX >= pending.firstX) {
-            pending = PixelArea{std::min(firstX, pending.firstX), std::max(lastX, pending.lastX),
-                                pending.firstY, row};
-        } else {
-            resample();
-            pending = PixelArea{firstX, lastX, row, row};
+        CellArea cells = sampler_.Covering(first * 8, last * 8 + 7, row, row);
+        for (int cellRow = cells.top; cellRow < cells.bottom; ++cellRow) {
+            std::fill_n(changedCells_.begin() + cellRow * columns + cells.left,
+                        cells.right - cells.left, 1);
         }
     }
-    resample();
+}
+
+void ChafaPictureView::PickChangedCells(const uint8_t* videoMemory, int columns, int rows) {
+    // A cell row's samples at a time, of whole cells: what chafa is asked for is a cell's 64.
+    for (int row = 0; row < rows; ++row) {
+        auto changed = changedCells_.begin() + row * columns;
+        int left = static_cast<int>(std::find(changed, changed + columns, 1) - changed);
+        if (left == columns) continue;
+        int right = columns;
+        while (!changed[right - 1]) --right;
+        samples_.resize(static_cast<size_t>(right - left) * kSamplesPerCell);
+        sampler_.Sample(videoMemory, CellArea{left, row, right, row + 1}, samples_.data());
+        for (int column = left; column < right; ++column) {
+            if (!changed[column]) continue;
+            changed[column] = 0;
+            symbols_.Pick(&samples_[static_cast<size_t>(column - left) * kSamplesPerCell],
+                          &pictureCells_[static_cast<size_t>(row) * columns + column]);
+        }
+    }
+    symbols_.Finish();
 }
 
 void ChafaPictureView::RenderSymbols(const uint8_t* videoMemory, const TextCell* text,
@@ -139,29 +145,15 @@ void ChafaPictureView::RenderSymbols(const uint8_t* videoMemory, const TextCell*
     size_t cells = static_cast<size_t>(columns) * rows;
     if (!SameTerminal(columns, rows)) {
         sampler_.Prepare(columns, rows);
-        samples_.assign(cells * kSamplesPerCell, 0);
-        sampler_.Sample(videoMemory, CellArea{0, 0, columns, rows}, samples_.data());
         std::memcpy(drawnPicture_.data(), videoMemory, PictureBytes);
         pictureCells_.assign(cells, TerminalCell());
         shownCells_.assign(cells, kUnknownCell);
         changedCells_.assign(cells, 1);
     } else {
-        ResampleChangedRows(videoMemory, columns);
+        MarkChangedCells(videoMemory, columns);
     }
-
-    // Only the cells under changed pixels are looked up again; samples that came out the same
-    // are chafa's known ones.
-    std::vector<const uint8_t*> picked;
-    std::vector<size_t> pickedCells;
-    for (size_t cell = 0; cell < cells; ++cell) {
-        if (!changedCells_[cell]) continue;
-        changedCells_[cell] = 0;
-        picked.push_back(&samples_[cell * kSamplesPerCell]);
-        pickedCells.push_back(cell);
-    }
-    std::vector<TerminalCell> symbols(picked.size());
-    symbols_.Pick(picked, symbols.data());
-    for (size_t k = 0; k < pickedCells.size(); ++k) pictureCells_[pickedCells[k]] = symbols[k];
+    // Samples that came out the same are chafa's known ones.
+    PickChangedCells(videoMemory, columns, rows);
 
     wantedCells_ = pictureCells_;
     if (text != nullptr) PlaceTextOverlay(text, columns, rows, wantedCells_.data());

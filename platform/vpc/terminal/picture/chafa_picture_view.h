@@ -45,9 +45,11 @@ private:
     // The text and the terminal size drawn; each way of drawing takes the picture it drew.
     void Remember(const TextCell* text, int columns, int rows);
 
-    // Works out again the samples that take in pixels which differ from the last picture drawn,
-    // marks their cells in `changedCells_` and takes the rows as drawn.
-    void ResampleChangedRows(const uint8_t* videoMemory, int columns);
+    // Marks in `changedCells_` the cells whose samples take in pixels which differ from the last
+    // picture drawn, and takes the rows as drawn.
+    void MarkChangedCells(const uint8_t* videoMemory, int columns);
+    // Has the marked cells picked afresh, and unmarks them.
+    void PickChangedCells(const uint8_t* videoMemory, int columns, int rows);
     void RenderSymbols(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
                        std::string* out);
     void RenderSixels(const uint8_t* videoMemory, const TextCell* text, int columns, int rows,
@@ -65,7 +67,8 @@ private:
     std::vector<uint8_t> drawnPicture_;
     DrawnTextLayer drawnText_;
 
-    // Symbols: each cell's samples and symbol, and the cells on the terminal with the text.
+    // Symbols: one cell row's samples at a time, each cell's symbol, and the cells on the
+    // terminal with the text.
     CellSampler sampler_;
     ChafaSymbols symbols_;
     std::vector<uint8_t> samples_;

@@ -21,7 +21,7 @@ const gunichar kFullBlock = 0x2588;
 // A chart's cells come back within a few hundred others (flat areas, a row received part way);
 // a repeating pattern a few cell rows later. A reception's draws find as many of them in the 2048
 // used last as in twice that number.
-const int kMostKnown = 2048;
+const size_t kMostKnown = 2048;
 const size_t kCanvasesKept = 4;
 
 uint32_t Grey(uint8_t level) { return 0xFF000000u | level * 0x010101u; }  // RGBA in memory order
@@ -107,33 +107,29 @@ void ChafaSymbols::RenderStrip(const uint8_t* const* samples, int count, Termina
     }
 }
 
-void ChafaSymbols::Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells) {
-    // In parts of well under what is remembered: a part's cells are the ones used last while it
-    // is picked, so that none of them gives way to another of the same part.
-    const size_t most = kMostKnown / 2;
-    for (size_t first = 0; first < samples.size(); first += most) {
-        PickPart(&samples[first], std::min(most, samples.size() - first), cells + first);
-    }
-}
-
-void ChafaSymbols::PickPart(const uint8_t* const* samples, size_t count, TerminalCell* cells) {
+void ChafaSymbols::Pick(const uint8_t* samples, TerminalCell* cell) {
     // Cells not known yet go to chafa once each, however many of them look the same (a blank
     // screen, a flat band).
-    std::vector<const uint8_t*> unknown;
-    std::vector<int> unknownPlaces, places(count);
-    for (size_t k = 0; k < count; ++k) {
-        int place = known_.Find(samples[k]);
-        if (place < 0) {
-            place = known_.Add(samples[k]);
-            unknown.push_back(samples[k]);
-            unknownPlaces.push_back(place);
-        }
-        places[k] = place;
+    int place = known_.Find(samples);
+    if (place < 0) {
+        place = known_.Add(samples);
+        unknownPlaces_.push_back(place);
     }
+    waiting_.push_back(Waiting{cell, place});
+    // Well under what is remembered between two finishes: the cells waiting are then the ones
+    // used last, so that none of them gives way to another before it is written.
+    if (waiting_.size() == kMostKnown / 2) Finish();
+}
+
+void ChafaSymbols::Finish() {
+    std::vector<const uint8_t*> unknown;
+    for (int place : unknownPlaces_) unknown.push_back(known_.SamplesOf(place));
     std::vector<TerminalCell> rendered(unknown.size());
     Render(unknown, rendered.data());
-    for (size_t k = 0; k < unknown.size(); ++k) known_.Cell(unknownPlaces[k]) = rendered[k];
-    for (size_t k = 0; k < count; ++k) cells[k] = known_.Cell(places[k]);
+    for (size_t k = 0; k < unknown.size(); ++k) known_.Cell(unknownPlaces_[k]) = rendered[k];
+    for (const Waiting& waiting : waiting_) *waiting.cell = known_.Cell(waiting.place);
+    waiting_.clear();
+    unknownPlaces_.clear();
 }
 
 }  // namespace vpc

@@ -20,8 +20,12 @@ public:
     ChafaSymbols(const ChafaSymbols&) = delete;
     ChafaSymbols& operator=(const ChafaSymbols&) = delete;
 
-    // For each entry of `samples` (kSamplesPerCell bytes), the cell that shows it.
-    void Pick(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
+    // The cell that shows `samples` (kSamplesPerCell bytes), into `*cell` by the next Finish at
+    // the latest: cells not known yet go to chafa together. `samples` may change once this
+    // returns; `cell` must stay where it is.
+    void Pick(const uint8_t* samples, TerminalCell* cell);
+    // Has chafa pick the cells not known yet, and writes every cell picked since the last Finish.
+    void Finish();
 
 private:
     struct Canvas {
@@ -29,7 +33,10 @@ private:
         ChafaCanvas* canvas;
     };
 
-    void PickPart(const uint8_t* const* samples, size_t count, TerminalCell* cells);
+    struct Waiting {
+        TerminalCell* cell;
+        int place;
+    };
     ChafaCanvas* CanvasOf(int columns, int rows);
     void Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
     void RenderStrip(const uint8_t* const* samples, int count, TerminalCell* cells);
@@ -39,6 +46,8 @@ private:
     std::vector<Canvas> canvases_;
     std::vector<uint32_t> pixels_;
     RecentCells known_;
+    std::vector<Waiting> waiting_;
+    std::vector<int> unknownPlaces_;
 };
 
 }  // namespace vpc

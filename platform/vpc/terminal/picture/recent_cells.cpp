@@ -10,7 +10,7 @@ const uint16_t kNone = 0xFFFF;
 }  // namespace
 
 // A bucket a cell, on average: chains stay short without a larger table.
-RecentCells::RecentCells(int capacity) : capacity_(capacity), newest_(kNone), oldest_(kNone) {
+RecentCells::RecentCells(size_t capacity) : capacity_(capacity), newest_(kNone), oldest_(kNone) {
     while ((size_t{1} << bucketBits_) < capacity_) ++bucketBits_;
     buckets_.assign(size_t{1} << bucketBits_, kNone);
     entries_.reserve(capacity_);

@@ -13,7 +13,7 @@ namespace vpc {
 class RecentCells {
 public:
     // At most 65535 cells.
-    explicit RecentCells(int capacity);
+    explicit RecentCells(size_t capacity);
 
     // The place of the cell held for `samples` (kSamplesPerCell bytes), now the one used most
     // lately; -1 when none is held.
@@ -25,6 +25,7 @@ public:
     int Add(const uint8_t* samples);
 
     TerminalCell& Cell(int place) { return entries_[place].cell; }
+    const uint8_t* SamplesOf(int place) const { return entries_[place].samples; }
 
 private:
     struct Entry {

@@ -14,11 +14,17 @@ namespace {
 
 using Samples = std::vector<uint8_t>;
 
+// Each of `samples` in turn, then finished.
+std::vector<TerminalCell> PickAll(ChafaSymbols& symbols, const std::vector<const Samples*>& samples) {
+    std::vector<TerminalCell> cells(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) symbols.Pick(samples[k]->data(), &cells[k]);
+    symbols.Finish();
+    return cells;
+}
+
 TerminalCell PickedAfresh(const Samples& samples) {
     ChafaSymbols symbols;
-    TerminalCell cell;
-    symbols.Pick({samples.data()}, &cell);
-    return cell;
+    return PickAll(symbols, {&samples})[0];
 }
 
 Samples Filled(uint8_t level) { return Samples(kSamplesPerCell, level); }
@@ -60,15 +66,14 @@ TEST(ChafaSymbolsTest, RememberedCellsAreWhatChafaPicksAfresh) {
         cells.push_back(flat);
     }
     // Each cell twice in one go, so that the same samples meet within one pick too.
-    std::vector<const uint8_t*> once;
-    for (const Samples& samples : cells) once.push_back(samples.data());
-    std::vector<const uint8_t*> twice = once;
+    std::vector<const Samples*> once;
+    for (const Samples& samples : cells) once.push_back(&samples);
+    std::vector<const Samples*> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
 
     ChafaSymbols symbols;
-    std::vector<TerminalCell> first(twice.size()), again(once.size());
-    symbols.Pick(twice, first.data());
-    symbols.Pick(once, again.data());
+    std::vector<TerminalCell> first = PickAll(symbols, twice);
+    std::vector<TerminalCell> again = PickAll(symbols, once);
     for (size_t k = 0; k < cells.size(); ++k) {
         TerminalCell afresh = PickedAfresh(cells[k]);
         EXPECT_EQ(first[k], afresh) << "cell " << k << ", first time";
@@ -77,36 +82,38 @@ TEST(ChafaSymbolsTest, RememberedCellsAreWhatChafaPicksAfresh) {
     }
 }
 
-// More cells than are remembered, in picks of a draw's size: those forgotten are asked afresh,
-// those still known are what chafa chose the first time.
+// More cells than are remembered, finished after each draw's worth or only at the end: those
+// forgotten are asked afresh, those still known are what chafa chose the first time.
 TEST(ChafaSymbolsTest, CellsPastWhatIsRememberedAreStillChafasChoice) {
     std::mt19937 random(11);
     std::vector<Samples> cells(6000, Samples(kSamplesPerCell));
     for (Samples& samples : cells) {
         for (uint8_t& level : samples) level = random() & 1 ? 255 : 0;
     }
-    auto pickAll = [](ChafaSymbols& symbols, const std::vector<Samples>& cells) {
-        std::vector<TerminalCell> picked(cells.size());
-        const size_t pick = 250;
-        for (size_t first = 0; first < cells.size(); first += pick) {
-            std::vector<const uint8_t*> some;
-            for (size_t k = first; k < std::min(first + pick, cells.size()); ++k) {
-                some.push_back(cells[k].data());
+    for (size_t draw : {size_t{250}, cells.size()}) {
+        auto pickAll = [draw](ChafaSymbols& symbols, const std::vector<Samples>& cells) {
+            std::vector<TerminalCell> picked;
+            for (size_t first = 0; first < cells.size(); first += draw) {
+                std::vector<const Samples*> some;
+                for (size_t k = first; k < std::min(first + draw, cells.size()); ++k) {
+                    some.push_back(&cells[k]);
+                }
+                std::vector<TerminalCell> drawn = PickAll(symbols, some);
+                picked.insert(picked.end(), drawn.begin(), drawn.end());
             }
-            symbols.Pick(some, &picked[first]);
+            return picked;
+        };
+        ChafaSymbols symbols;
+        std::vector<TerminalCell> first = pickAll(symbols, cells);
+        // Every other cell from the newest end, the rest from the oldest: each draw meets cells
+        // still known and cells forgotten.
+        auto original = [&](size_t k) { return k % 2 ? k / 2 : cells.size() - 1 - k / 2; };
+        std::vector<Samples> mixed;
+        for (size_t k = 0; k < cells.size(); ++k) mixed.push_back(cells[original(k)]);
+        std::vector<TerminalCell> again = pickAll(symbols, mixed);
+        for (size_t k = 0; k < cells.size(); ++k) {
+            EXPECT_EQ(again[k], first[original(k)]) << "cell " << original(k) << ", draws of " << draw;
         }
-        return picked;
-    };
-    ChafaSymbols symbols;
-    std::vector<TerminalCell> first = pickAll(symbols, cells);
-    // Every other cell from the newest end, the rest from the oldest: each pick meets cells still
-    // known and cells forgotten.
-    auto original = [&](size_t k) { return k % 2 ? k / 2 : cells.size() - 1 - k / 2; };
-    std::vector<Samples> mixed;
-    for (size_t k = 0; k < cells.size(); ++k) mixed.push_back(cells[original(k)]);
-    std::vector<TerminalCell> again = pickAll(symbols, mixed);
-    for (size_t k = 0; k < cells.size(); ++k) {
-        EXPECT_EQ(again[k], first[original(k)]) << "cell " << original(k);
     }
 }
 
