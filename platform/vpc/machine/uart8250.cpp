@@ -348,14 +348,6 @@ Nanos Uart8250::QuietUntil(Nanos now) const {
     return std::min(NextEventOfItsOwn(), cable_->InputsSteadyUntil(now));
 }
 
-Nanos Uart8250::NextCharacterDone() const {
-    return std::min(receiving_ ? receiveDoneAt_ : kNever, transmitting_ ? transmitDoneAt_ : kNever);
-}
-
-Nanos Uart8250::NextEventOfItsOwn() const {
-    return FifoMode() ? std::min(NextCharacterDone(), rxTimeoutAt_) : NextCharacterDone();
-}
-
 Nanos Uart8250::NextEvent(Nanos now) const {
     Nanos next = NextEventOfItsOwn();
     Nanos cable = cable_->NextEvent(now);

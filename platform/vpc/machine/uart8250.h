@@ -2,6 +2,7 @@
 // a receiver and a transmitter that take one character time per byte, loopback, and the
 // connector to a SerialCable.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -99,8 +100,10 @@ private:
     void DeliverReceived(uint8_t byte, Nanos at);
     bool UpdateModemInputs(Nanos now);
     Nanos QuietUntil(Nanos now) const;
-    Nanos NextCharacterDone() const;
-    Nanos NextEventOfItsOwn() const;
+    Nanos NextCharacterDone() const { return std::min(receiveDoneAt_, transmitDoneAt_); }
+    Nanos NextEventOfItsOwn() const {
+        return FifoMode() ? std::min(NextCharacterDone(), rxTimeoutAt_) : NextCharacterDone();
+    }
     void ReportLine();
     void ReportModemOutputs();
 
@@ -116,7 +119,7 @@ private:
     uint8_t msrInputs_ = 0, msrDeltas_ = 0;
     bool thrFull_ = false;
     bool transmitting_ = false;
-    Nanos transmitDoneAt_ = kNever;
+    Nanos transmitDoneAt_ = kNever;  // kNever while not transmitting (receiveDoneAt_: receiving)
     bool receiving_ = false;
     uint8_t receiveShift_ = 0;
     Nanos receiveDoneAt_ = kNever;
