@@ -9,13 +9,6 @@ bool ReceiveQueue::ReadDue(Nanos now) {
     return true;
 }
 
-bool ReceiveQueue::Take(uint8_t& byte) {
-    if (bytes_.empty()) return false;
-    byte = bytes_.front();
-    bytes_.pop_front();
-    return true;
-}
-
 void SendQueue::Flush(const Write& write) {
     while (!bytes_.empty()) {
         uint8_t buffer[256];

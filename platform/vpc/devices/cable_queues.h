@@ -30,7 +30,13 @@ public:
     void ReadAtNextLook() { readOnce_ = false; }
     size_t Room() const { return kLimit - bytes_.size(); }
     bool Full() const { return bytes_.size() >= kLimit; }
-    bool Take(uint8_t& byte);
+    // Inline: a UART receiving a stream asks for every byte.
+    bool Take(uint8_t& byte) {
+        if (bytes_.empty()) return false;
+        byte = bytes_.front();
+        bytes_.pop_front();
+        return true;
+    }
     std::deque<uint8_t>& Bytes() { return bytes_; }
 
 private:

@@ -62,7 +62,7 @@ uint8_t& Machine::At(uint16_t segment, uint16_t offset) {
 inline uint8_t Machine::BusRead(uint16_t port) {
     uint8_t owner = impl_->portOwner[port];
     if (owner == 0) return 0xFF;
-    if (owner == kPortOwnerPic) return impl_->pic.Read(port);
+    if (owner == kPortOwnerPic) return pic_.Read(port);
     if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
     uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base), now_);
@@ -75,7 +75,7 @@ void Machine::NoteReadEffects(Uart8250& uart) {
     if (uart.TakeSourceCleared() && uart.DrivesIrq()) UpdateIrqLines();
     // A character taken counts at the next boundary, as one that completes does.
     if (uart.TakeActivity()) {
-        impl_->activityAtBoundary = true;
+        activityAtBoundary_ = true;
         NoteBoundaryWork(now_);
     }
     NoteServiceDue(uart);
@@ -85,7 +85,7 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
     uint8_t owner = impl_->portOwner[port];
     if (owner == 0) return;
     if (owner == kPortOwnerPic) {
-        impl_->pic.Write(port, value);
+        pic_.Write(port, value);
         return;
     }
     if (owner == kPortOwnerPit) {
@@ -100,7 +100,7 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
 
 // Out of line and cold: a port access without a trace keeps its few registers.
 [[gnu::cold, gnu::noinline]] void Machine::TracePortAccess(bool write, uint16_t port, uint8_t value) {
-    trace_.push_back(IoAccess{write, port, value, IoAccess::Port, now_, impl_->pic.Levels()});
+    trace_.push_back(IoAccess{write, port, value, IoAccess::Port, now_, pic_.Levels()});
 }
 
 // The BIOS tick is one of the boundary's works (BoundaryHasWork), so the access moves the time
@@ -110,7 +110,7 @@ uint8_t Machine::PortRead(uint16_t port) {
     // The access comes first; what it finds pending is taken after it, at the instruction's end.
     Tick(false, false);
     uint8_t value = BusRead(port);
-    if (impl_->tracing) TracePortAccess(false, port, value);
+    if (tracing_) TracePortAccess(false, port, value);
     DeliverInterrupts();
     return value;
 }
@@ -119,17 +119,17 @@ void Machine::PortWrite(uint16_t port, uint8_t value) {
     now_ += kBusCycle;
     Tick(false, false);
     BusWrite(port, value);
-    if (impl_->tracing) TracePortAccess(true, port, value);
-    impl_->activitySinceCheck = true;
+    if (tracing_) TracePortAccess(true, port, value);
+    activitySinceCheck_ = true;
     DeliverInterrupts();
 }
 
-void Machine::StartTrace() { impl_->tracing = true; }
-void Machine::StopTrace() { impl_->tracing = false; }
+void Machine::StartTrace() { tracing_ = true; }
+void Machine::StopTrace() { tracing_ = false; }
 
 void Machine::SetInterruptFlag(bool enabled) {
     interruptFlag_ = enabled;
-    if (impl_->tracing) trace_.push_back(IoAccess{true, 0, enabled, IoAccess::InterruptFlag});
+    if (tracing_) trace_.push_back(IoAccess{true, 0, enabled, IoAccess::InterruptFlag});
 }
 
 uint32_t Machine::Vector(uint8_t number) const {
@@ -140,7 +140,7 @@ uint32_t Machine::Vector(uint8_t number) const {
 }
 
 void Machine::SetVector(uint8_t number, uint32_t segmentOffset) {
-    if (impl_->tracing) trace_.push_back(IoAccess{true, number, 0, IoAccess::Vector});
+    if (tracing_) trace_.push_back(IoAccess{true, number, 0, IoAccess::Vector});
     uint8_t* entry = &memory_[number * 4u];
     entry[0] = static_cast<uint8_t>(segmentOffset);
     entry[1] = static_cast<uint8_t>(segmentOffset >> 8);
@@ -161,8 +161,6 @@ uint32_t Machine::AddressOfHandler(void (*handler)()) {
     return uint32_t{kBiosSegment} << 16 |
            static_cast<uint16_t>(kFirstHandlerOffset + index * kHandlerSpacing);
 }
-
-Pic8259& Machine::Pic() { return impl_->pic; }
 
 Uart8250& Machine::AddUart(const UartOptions& options, std::unique_ptr<SerialCable> cable) {
     impl_->uarts.push_back(std::make_unique<Uart8250>(options, std::move(cable), now_));

@@ -11,12 +11,12 @@
 #include "platform/pc/com_ports.h"
 #include "platform/pc/screens.h"
 #include "platform/vpc/machine/host_peripheral.h"
+#include "platform/vpc/machine/pic8259.h"
 #include "platform/vpc/devices/serial_cable.h"
 #include "platform/vpc/machine/time.h"
 
 namespace vpc {
 
-class Pic8259;
 class Uart8250;
 
 // One step of what a program did to the machine, in order: a port access, or (so that a trace
@@ -95,7 +95,7 @@ public:
     // segment F000h; a vector that points elsewhere is a no-op handler (an IRET).
     uint32_t AddressOfHandler(void (*handler)());
 
-    Pic8259& Pic();
+    Pic8259& Pic() { return pic_; }
     // Adds a UART to the bus, wired to the PIC line of its options. Returns it.
     Uart8250& AddUart(const UartOptions& options, std::unique_ptr<SerialCable> cable);
     Uart8250* UartAt(uint16_t base);
@@ -202,6 +202,16 @@ private:
     };
     std::unique_ptr<uint8_t[], FreeMemory> memory_;
     std::vector<IoAccess> trace_;
+    // What every boundary and input check looks at, here rather than in Impl so that the quick
+    // looks are inline where the platform calls are.
+    Pic8259 pic_;
+    bool tracing_ = false;
+    // Something changed since the last input check; a UART register read took a character
+    // (activity as of the next boundary).
+    bool activitySinceCheck_ = false;
+    bool activityAtBoundary_ = false;
+    uint64_t videoAtCheck_ = 0;
+    unsigned quietChecks_ = 0;
     bool interruptFlag_ = true;
     uint64_t videoGeneration_ = 0;
     bool memoryUsed_ = false;
@@ -211,6 +221,40 @@ private:
     unsigned boundariesSinceCheck_ = 0;
     int peripheralsWantingService_ = 0;
 };
+
+// While the machine runs without waiting, the host (its clock, the peripherals' deadlines) is
+// looked at every so many boundaries.
+constexpr unsigned kBoundariesPerHostCheck = 64;
+// Input checks in a row with nothing changed that tell the program waits.
+constexpr unsigned kQuietChecksToWait = 2;
+
+// Something to do: a BIOS tick, a UART's service, the host's check, a peripheral's service or
+// activity carried over are due (the boundary is counted for the host's check either way).
+inline bool Machine::BoundaryHasWork() {
+    bool due = now_ >= boundaryWorkAt_;
+    due |= ++boundariesSinceCheck_ >= kBoundariesPerHostCheck;
+    return due || peripheralsWantingService_ != 0;
+}
+
+inline bool Machine::DeliverInterrupts() { return interruptFlag_ && !pic_.Quiet() && TakeInterrupts(); }
+
+inline void Machine::Tick(bool activity, bool deliver) {
+    if (activity) activitySinceCheck_ = true;
+    if (BoundaryHasWork()) BoundaryWork();
+    if (deliver) DeliverInterrupts();
+}
+
+inline void Machine::Boundary(bool activity) { Tick(activity, true); }
+
+inline void Machine::InputCheck() {
+    bool changed = activitySinceCheck_ || memoryUsed_ || videoGeneration_ != videoAtCheck_;
+    activitySinceCheck_ = false;
+    memoryUsed_ = false;
+    videoAtCheck_ = videoGeneration_;
+    quietChecks_ = changed ? 0 : quietChecks_ + 1;
+    if (quietChecks_ >= kQuietChecksToWait) AwaitEvent(kNever);
+    Boundary();
+}
 
 // The machine the platform functions (PortRead, FarPeekByte, …) act on; inline, since every
 // one of them asks.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/vpc/machine/machine.h"
-#include "platform/vpc/machine/pic8259.h"
 #include "platform/vpc/machine/pit8254.h"
 #include "platform/vpc/machine/port_owners.h"
 #include "platform/vpc/machine/uart8250.h"
@@ -16,7 +15,6 @@ namespace vpc {
 
 struct Machine::Impl {
     MachineOptions options;
-    Pic8259 pic;
     Pit8254 pit;
     std::vector<std::unique_ptr<Uart8250>> uarts;
     // For each UART, when its IRQ driver was last enabled (a count of enables; 0 while off):
@@ -28,16 +26,8 @@ struct Machine::Impl {
     // Before this no UART has anything to do at a boundary (the soonest of their ServiceDue).
     Nanos devicesQuietUntil = 0;
     std::vector<HostPeripheral*> peripherals;
-    bool tracing = false;
     bool shutDown = false;
     uint16_t nextFreeSegment = 0x1000;
-
-    // Something changed since the last input check.
-    bool activitySinceCheck = false;
-    // A UART register read took a character: activity as of the next boundary.
-    bool activityAtBoundary = false;
-    uint64_t videoAtCheck = 0;
-    unsigned quietChecks = 0;
 
     // Host time's origin in the monotonic clock, and the lag forgiven so far: real time as the
     // machine follows it is host time less that.
@@ -62,24 +52,9 @@ struct Machine::Impl {
 using HostHandler = void (*)();
 HostHandler HandlerAt(uint32_t segmentOffset);
 
-// While the machine runs without waiting, the host (its clock, the peripherals' deadlines) is
-// looked at every so many boundaries.
-constexpr unsigned kBoundariesPerHostCheck = 64;
-
-// A boundary, inline for the quick look that is all most boundaries of a stream need: every
-// port access makes one.
-
 inline void Machine::SetNow(Nanos time) {
     now_ = time;
     if (now_ >= impl_->nextTickAt) UpdateBiosClock();
-}
-
-// Something to do: a BIOS tick, a UART's service, the host's check, a peripheral's service or
-// activity carried over are due (the boundary is counted for the host's check either way).
-inline bool Machine::BoundaryHasWork() {
-    bool due = now_ >= boundaryWorkAt_;
-    due |= ++boundariesSinceCheck_ >= kBoundariesPerHostCheck;
-    return due || peripheralsWantingService_ != 0;
 }
 
 // Work for the boundary to come, from outside it (a register access).
@@ -89,16 +64,6 @@ inline void Machine::NoteBoundaryWork(Nanos at) { boundaryWorkAt_ = std::min(bou
 inline void Machine::NoteServiceDue(const Uart8250& uart) {
     impl_->devicesQuietUntil = std::min(impl_->devicesQuietUntil, uart.ServiceDue());
     NoteBoundaryWork(impl_->devicesQuietUntil);
-}
-
-inline bool Machine::DeliverInterrupts() {
-    return interruptFlag_ && !impl_->pic.Quiet() && TakeInterrupts();
-}
-
-inline void Machine::Tick(bool activity, bool deliver) {
-    if (activity) impl_->activitySinceCheck = true;
-    if (BoundaryHasWork()) BoundaryWork();
-    if (deliver) DeliverInterrupts();
 }
 
 constexpr uint8_t kPortOwnerPic = 1;

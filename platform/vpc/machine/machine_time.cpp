@@ -29,8 +29,6 @@ constexpr Nanos kRunningGrace = 50 * kMillisecond;
 // that on a screen being drawn they are taken at its redraws. Machine time then lags real time
 // for a moment, which no program sees; keys, signals and deadlines still wake it at once.
 constexpr Nanos kWakeSlack = 110 * kMillisecond;
-// Input checks in a row with nothing changed that tell the program waits.
-constexpr unsigned kQuietChecksToWait = 2;
 
 Nanos Monotonic() {
     timespec now;
@@ -118,8 +116,8 @@ Nanos Machine::NextBoundaryWork() const {
 // Register accesses update the IRQ lines themselves; a boundary only for what the UARTs did on
 // their own.
 void Machine::ServiceDevices() {
-    if (impl_->activityAtBoundary) impl_->activitySinceCheck = true;
-    impl_->activityAtBoundary = false;
+    if (activityAtBoundary_) activitySinceCheck_ = true;
+    activityAtBoundary_ = false;
     if (now_ >= impl_->devicesQuietUntil) ServiceUarts();
 }
 
@@ -135,7 +133,7 @@ void Machine::ServiceUarts() {
     Nanos quiet = kNever;
     for (auto& uart : impl_->uarts) {
         bool changed = uart->Service(now_);
-        if (uart->TakeActivity()) impl_->activitySinceCheck = changed = true;
+        if (uart->TakeActivity()) activitySinceCheck_ = changed = true;
         // A board whose IRQ driver is off holds no line; turning it on is a register write, which
         // works the lines out itself.
         linesChanged |= changed && uart->DrivesIrq();
@@ -162,15 +160,15 @@ void Machine::UpdateIrqLines() {
         // The holder drives its line: since is set only while its driver is on.
         levels = static_cast<uint8_t>(uart.InterruptPending() ? (levels | bit) : (levels & ~bit));
     }
-    impl_->pic.SetLines(levels);
+    pic_.SetLines(levels);
 }
 
 bool Machine::TakeInterrupts() {
     bool delivered = false;
-    while (interruptFlag_ && !impl_->pic.Quiet()) {
-        int line = impl_->pic.PendingLine();
+    while (interruptFlag_ && !pic_.Quiet()) {
+        int line = pic_.PendingLine();
         if (line < 0) break;
-        uint8_t vector = impl_->pic.Acknowledge(line);
+        uint8_t vector = pic_.Acknowledge(line);
         delivered = true;
         HostHandler handler = HandlerAt(Vector(vector));
         if (!handler) continue;  // an interrupt return: no end of interrupt either
@@ -178,21 +176,8 @@ bool Machine::TakeInterrupts() {
         handler();
         interruptFlag_ = true;  // the interrupt return restores the flags
     }
-    if (delivered) impl_->activitySinceCheck = true;
+    if (delivered) activitySinceCheck_ = true;
     return delivered;
-}
-
-void Machine::Boundary(bool activity) { Tick(activity, true); }
-
-void Machine::InputCheck() {
-    bool changed =
-        impl_->activitySinceCheck || memoryUsed_ || videoGeneration_ != impl_->videoAtCheck;
-    impl_->activitySinceCheck = false;
-    memoryUsed_ = false;
-    impl_->videoAtCheck = videoGeneration_;
-    impl_->quietChecks = changed ? 0 : impl_->quietChecks + 1;
-    if (impl_->quietChecks >= kQuietChecksToWait) AwaitEvent(kNever);
-    Boundary();
 }
 
 Nanos Machine::NextDeviceEvent() const {
