@@ -94,7 +94,7 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
     }
     Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
     uart.Write(static_cast<uint8_t>(port - uart.Options().base), value, now_);
-    UpdateIrqLines();
+    UpdateIrqHolders();
     NoteServiceDue(uart);
 }
 
@@ -169,7 +169,7 @@ Uart8250& Machine::AddUart(const UartOptions& options, std::unique_ptr<SerialCab
     for (uint16_t offset = 0; offset < 8; ++offset) {
         impl_->portOwner[static_cast<uint16_t>(options.base + offset)] = owner;
     }
-    UpdateIrqLines();
+    UpdateIrqHolders();
     NoteServiceDue(*impl_->uarts.back());
     return *impl_->uarts.back();
 }

@@ -175,6 +175,7 @@ private:
     void ServicePeripherals();
     void NoteServiceDue(const Uart8250& uart);
     void NoteReadEffects(Uart8250& uart);
+    void UpdateIrqHolders();
     void UpdateIrqLines();
     Nanos NextDeviceEvent() const;
     void SetNow(Nanos time);

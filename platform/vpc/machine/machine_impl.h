@@ -13,6 +13,11 @@
 
 namespace vpc {
 
+struct LineHolder {
+    uint8_t line;
+    const Uart8250* uart;
+};
+
 struct Machine::Impl {
     MachineOptions options;
     Pit8254 pit;
@@ -21,6 +26,8 @@ struct Machine::Impl {
     // of the boards on one ISA line, the one enabled last holds it.
     std::vector<uint64_t> irqDriverSince;
     uint64_t irqDriverEnables = 0;
+    // The lines that a UART holds, and which one.
+    std::vector<LineHolder> lineHolders;
     // Who answers each I/O port: 0 nobody, 1 the PIC, 2 the timer, n + 3 UART n.
     PortOwners portOwner;
     // Before this no UART has anything to do at a boundary (the soonest of their ServiceDue).

@@ -143,11 +143,12 @@ void Machine::ServiceUarts() {
     if (linesChanged) UpdateIrqLines();
 }
 
-void Machine::UpdateIrqLines() {
+// Who holds each line changes only with a register write (OUT2, loopback) or a UART added.
+void Machine::UpdateIrqHolders() {
     // ISA lines are not wired-OR: two enabled drivers fight and the one enabled last wins (so
     // a board enabled while another holds the line takes it, even when it has nothing to say).
     std::array<uint64_t, 8> holderSince{};
-    uint8_t levels = 0;
+    std::array<const Uart8250*, 8> holder{};
     for (size_t i = 0; i < impl_->uarts.size(); ++i) {
         const Uart8250& uart = *impl_->uarts[i];
         uint64_t& since = impl_->irqDriverSince[i];
@@ -156,9 +157,20 @@ void Machine::UpdateIrqLines() {
         uint8_t line = uart.Options().irqLine;
         if (line >= 8 || since == 0 || since < holderSince[line]) continue;
         holderSince[line] = since;
-        uint8_t bit = static_cast<uint8_t>(1u << line);
-        // The holder drives its line: since is set only while its driver is on.
-        levels = static_cast<uint8_t>(uart.InterruptPending() ? (levels | bit) : (levels & ~bit));
+        holder[line] = &uart;
+    }
+    impl_->lineHolders.clear();
+    for (uint8_t line = 0; line < 8; ++line) {
+        if (holder[line] != nullptr) impl_->lineHolders.push_back({line, holder[line]});
+    }
+    UpdateIrqLines();
+}
+
+// A line is high while its holder has an interrupt to give.
+void Machine::UpdateIrqLines() {
+    uint8_t levels = 0;
+    for (const LineHolder& held : impl_->lineHolders) {
+        if (held.uart->InterruptPending()) levels = static_cast<uint8_t>(levels | 1u << held.line);
     }
     pic_.SetLines(levels);
 }
