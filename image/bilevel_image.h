@@ -1,8 +1,7 @@
-// Black-and-white images in the picture's own packing, and their PNG form.
+// Black-and-white images in the picture's own packing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 namespace vpc {
@@ -22,15 +21,5 @@ struct BilevelImage {
 
 // An image of the given size, every pixel white or black.
 BilevelImage MakeBilevelImage(int width, int height, bool white);
-
-// A 1-bit PNG. On failure returns false and says why in `error`.
-bool WriteBilevelPng(FILE* file, const BilevelImage& image, std::string* error);
-bool WriteBilevelPng(const BilevelImage& image, std::vector<uint8_t>* bytes, std::string* error);
-
-// Any PNG of exactly width x height, whole in `bytes`: grey level (alpha laid over white) of
-// half brightness or more is white, less is black. Another size is refused before its pixels
-// are read.
-bool ReadPngThresholded(const std::vector<uint8_t>& bytes, int width, int height,
-                        BilevelImage* image, std::string* error);
 
 }  // namespace vpc

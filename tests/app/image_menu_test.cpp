@@ -10,7 +10,7 @@
 #include "app/receiver_state.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
-#include "image/bilevel_image.h"
+#include "image/bilevel_png.h"
 #include "tests/app/picture_session.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/program_texts.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/demod/support/audio_writer.h"
+#include "image/bilevel_png.h"
 #include "tests/demod/support/demo_chart.h"
 #include "tests/demod/support/pixel_errors.h"
 #include "tests/demod/support/wefax_modulator.h"

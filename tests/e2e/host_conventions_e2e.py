@@ -82,7 +82,8 @@ class Install(unittest.TestCase):
             demod = [os.path.join(root, "bin", "nimbo-device"), "demod:/nonexistent/chart.wav"]
             self.assertIn("demod:/nonexistent/chart.wav: /nonexistent/chart.wav: No such file", run(demod).stderr)
             modules = os.path.join(root, "lib", "nimbo")
-            for module in ["nimbo-demod-cable.so", "nimbo-picture-chafa.so", "nimbo-picture-window.so"]:
+            for module in ["nimbo-demod-cable.so", "nimbo-picture-chafa.so", "nimbo-picture-window.so",
+                           "nimbo-picture-kitty.so", "nimbo-printer-png.so"]:
                 self.assertTrue(os.path.isfile(os.path.join(modules, module)), module)
             os.remove(os.path.join(modules, "nimbo-demod-cable.so"))
             self.assertIn(f"cannot load the demodulator: no nimbo-demod-cable.so in {root}/bin/../lib/nimbo",

@@ -1,6 +1,7 @@
 """A program without its modules (copied alone into a folder of its own) still runs and says which
 module it could not load and why: the demodulator's for a port set to demod:, the picture's at
-F1. The text over the picture still shows, and the reception is saved whole.
+F1, the PNG writer's for a page printed. The text over the picture still shows, the reception is
+saved whole, and the page is reported not printed.
 
 Usage: missing_modules_e2e.py PROGRAM
 """
@@ -22,7 +23,8 @@ def main(program):
         copy = shutil.copy(program, alone)
         looked = f"in {alone}/../lib/nimbo or {alone}/lib/nimbo"
         device = ws.serial_device()
-        env = {"NIMBO_COM1": device.port, "NIMBO_COM2": "demod:chart.wav", "NIMBO_PICTURE": "symbols"}
+        env = {"NIMBO_COM1": device.port, "NIMBO_COM2": "demod:chart.wav", "NIMBO_PICTURE": "symbols",
+               "NIMBO_LPT1": "file"}
         term = ws.terminal([copy, "1", "32767"], env=env)
         term.wait_for_text(program_text("instructions"))
         demodulator = ("NIMBO_COM2=demod:chart.wav: cannot open: cannot load the demodulator: "
@@ -38,6 +40,15 @@ def main(program):
         received = os.path.join(ws.folder, "received.fax")
         save(term, received)
         check(read_file(received) == expected_picture(STREAM), "the saved picture differs")
+
+        term.send_keys("p")
+        term.wait_for_text(program_text("print_prompt"))
+        term.send_keys("Space")
+        term.wait_for_text(program_text("print_failed"))
+        page = ("NIMBO_LPT1=file: the page was not printed: cannot load the PNG writer: "
+                f"no nimbo-printer-png.so {looked}")
+        wait_until(lambda: page in term.title(), what="the printer's notice in the title")
+        term.send_keys("Space")
         leave(term)
     print("ok")
 

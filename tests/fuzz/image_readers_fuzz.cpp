@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/bilevel_image.h"
+#include "image/bilevel_png.h"
 #include "platform/pc/screens.h"
 #include "tools/nimbo-convert/pbm.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/bilevel_png.h"
 #include "platform/vpc/file_replacement.h"
 #include "tools/nimbo-convert/pbm.h"
 

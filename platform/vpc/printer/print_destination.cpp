@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/vpc/module_loader.h"
 #include "platform/vpc/printer/bounded_run.h"
+#include "platform/vpc/printer/png_page_module.h"
 
 namespace vpc {
 namespace {
@@ -26,14 +28,19 @@ bool IsPlainQueueName(const std::string& name) {
     return true;
 }
 
-bool WritePageTo(int fd, const BilevelImage& page) {
+// Null, with `failure` set, when its module cannot be loaded.
+WritePngPageEntry* PngPageWriter(std::string* failure) {
+    return ModuleEntry<WritePngPageEntry>(kPngPageModule, kPngPageEntry, "PNG writer", *failure);
+}
+
+bool WritePageTo(int fd, const BilevelImage& page, WritePngPageEntry* writePng) {
     FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         close(fd);
         return false;
     }
     std::string error;
-    bool written = WriteBilevelPng(file, page, &error);
+    bool written = writePng(file, page, &error);
     return std::fclose(file) == 0 && written;
 }
 
@@ -65,6 +72,8 @@ bool ParsePrintDestination(const char* setting, PrintDestination* destination) {
 
 std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page,
                              std::string* failure) {
+    WritePngPageEntry* writePng = PngPageWriter(failure);
+    if (writePng == nullptr) return std::string();
     for (int number = 1; number <= kMostPages; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "nimbo-print-%03d.png", number);
@@ -72,7 +81,7 @@ std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page
         // Exclusive creation: an earlier page is never overwritten, even by a second program.
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd >= 0 && WritePageTo(fd, page)) return path;
+        if (fd >= 0 && WritePageTo(fd, page, writePng)) return path;
         *failure = "cannot write " + path + ": " + std::strerror(fd < 0 ? errno : EIO);
         if (fd >= 0) unlink(path.c_str());
         return std::string();
@@ -83,6 +92,8 @@ std::string SaveNumberedPage(const std::string& folder, const BilevelImage& page
 
 bool SpoolPage(const std::string& queue, const std::string& folder, const BilevelImage& page,
                const std::function<bool()>& interrupted, std::string* failure) {
+    WritePngPageEntry* writePng = PngPageWriter(failure);
+    if (writePng == nullptr) return false;
     std::string pattern = folder + "/nimbo-print-XXXXXX.png";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
@@ -97,7 +108,7 @@ bool SpoolPage(const std::string& queue, const std::string& folder, const Bileve
     arguments.push_back(path.data());
     // lp copies the file into the spool before it exits, so ours can go afterwards.
     bool spooled = false;
-    if (!WritePageTo(fd, page)) {
+    if (!WritePageTo(fd, page, writePng)) {
         *failure = "cannot write the page for lp in " + folder;
     } else if (!RunBounded(arguments, kSpoolerTimeLimit, interrupted, failure)) {
         // lp's own messages name it already ("lp: Error - The printer or class does not exist.").

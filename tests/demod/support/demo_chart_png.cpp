@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/pc/screens.h"
+#include "image/bilevel_png.h"
 #include "tests/demod/support/demo_chart.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/bilevel_image.h"
+#include "image/bilevel_png.h"
 #include "platform/pc/screens.h"
 #include "platform/vpc/terminal/picture/text_overlay.h"
 #include "platform/vpc/terminal/write_to_terminal.h"

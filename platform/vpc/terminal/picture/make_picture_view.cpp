@@ -1,5 +1,4 @@
 #include "platform/vpc/module_loader.h"
-#include "platform/vpc/terminal/picture/kitty_picture_view.h"
 #include "platform/vpc/terminal/picture/picture_mode.h"
 #include "platform/vpc/terminal/picture/picture_modules.h"
 #include "platform/vpc/terminal/picture/picture_view.h"
@@ -24,7 +23,14 @@ std::unique_ptr<PictureView> MakePictureView(int terminalFd, const EnvironmentLo
     problem.clear();
     TerminalGraphics graphics = DetectTerminalGraphics(terminalFd, environment);
     switch (graphics.mode) {
-        case PictureMode::Kitty: return std::make_unique<KittyPictureView>(terminalFd, graphics);
+        case PictureMode::Kitty:
+            if (auto* make = ViewEntry<MakeKittyViewEntry>(kKittyViewModule, kKittyViewEntry,
+                                                           "kitty picture", problem)) {
+                return std::unique_ptr<PictureView>(make(terminalFd, graphics));
+            }
+            // Without its PNG bands: the terminal's symbols.
+            graphics.mode = PictureMode::Symbols;
+            break;
         case PictureMode::Window:
             if (auto* open = ViewEntry<OpenWindowViewEntry>(kWindowViewModule, kWindowViewEntry,
                                                             "picture window", problem)) {

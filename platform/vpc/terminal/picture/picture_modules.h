@@ -1,6 +1,7 @@
 // The views that need a large library are modules of their own, loaded when a picture first
-// needs them: chafa's symbols and sixel view (nimbo-picture-chafa) and SDL's window
-// (nimbo-picture-window). A program that never shows a picture maps neither library.
+// needs them: chafa's symbols and sixel view (nimbo-picture-chafa), SDL's window
+// (nimbo-picture-window) and the kitty view's PNG bands (nimbo-picture-kitty, libpng). A program
+// that never shows a picture maps none of those libraries.
 #pragma once
 #include "platform/vpc/terminal/picture/picture_mode.h"
 #include "platform/vpc/terminal/picture/picture_view.h"
@@ -16,5 +17,9 @@ constexpr char kWindowViewModule[] = "nimbo-picture-window";
 constexpr char kWindowViewEntry[] = "NimboOpenWindowPictureView";
 // Null where no window can be opened (no desktop that SDL reaches).
 using OpenWindowViewEntry = PictureView*(int terminalFd, const WindowKeys& keys);
+
+constexpr char kKittyViewModule[] = "nimbo-picture-kitty";
+constexpr char kKittyViewEntry[] = "NimboMakeKittyPictureView";
+using MakeKittyViewEntry = PictureView*(int terminalFd, const TerminalGraphics& graphics);
 
 }  // namespace vpc

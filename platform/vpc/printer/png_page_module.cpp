@@ -1,0 +1,10 @@
+// The module nimbo-printer-png: pages as PNG files, with libpng and zlib behind them.
+#include <type_traits>
+
+#include "image/bilevel_png.h"
+#include "platform/vpc/printer/png_page_module.h"
+
+extern "C" bool NimboWritePngPage(FILE* file, const vpc::BilevelImage& page, std::string* error) {
+    return vpc::WriteBilevelPng(file, page, error);
+}
+static_assert(std::is_same_v<decltype(NimboWritePngPage), vpc::WritePngPageEntry>);
