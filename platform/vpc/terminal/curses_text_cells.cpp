@@ -34,14 +34,14 @@ bool CursesTextCells::DrawnAt(const uint8_t* cells, int row, int shownRow) const
                                         static_cast<size_t>(view_.columns) * TextCellBytes) == 0;
 }
 
-bool CursesTextCells::Draw(const uint8_t* cells, const ScreenView& view) {
+int CursesTextCells::Draw(const uint8_t* cells, const ScreenView& view) {
     if (!SameView(view, view_)) {
         view_ = view;
         Forget();
     }
     // ncurses may then move lines with the terminal's own scrolling.
     idlok(stdscr, TRUE);
-    bool scrolled = ScrollAsTheScreenDid(cells);
+    int scrolled = ScrollAsTheScreenDid(cells);
     for (int row = 0; row < view_.rows; ++row) {
         if (!DrawnAt(cells, row, row)) DrawRow(cells, row);
     }
@@ -51,7 +51,7 @@ bool CursesTextCells::Draw(const uint8_t* cells, const ScreenView& view) {
 // Of the rows top to bottom that changed, the most that show what was n rows lower: the console
 // scrolled its window n rows up. The rest (the row a line was still being written on, the new
 // ones) are drawn after.
-bool CursesTextCells::ScrollAsTheScreenDid(const uint8_t* cells) {
+int CursesTextCells::ScrollAsTheScreenDid(const uint8_t* cells) {
     int top = 0;
     while (top < view_.rows && DrawnAt(cells, top, top)) ++top;
     int bottom = view_.rows - 1;
@@ -63,7 +63,7 @@ bool CursesTextCells::ScrollAsTheScreenDid(const uint8_t* cells) {
         for (int row = top; row <= bottom - n; ++row) moved += DrawnAt(cells, row, row + n);
         if (moved > bestMoved) best = n, bestMoved = moved;
     }
-    if (best == 0) return false;
+    if (best == 0) return 0;
     setscrreg(top, bottom);
     scrollok(stdscr, TRUE);
     scrl(best);
@@ -76,7 +76,7 @@ bool CursesTextCells::ScrollAsTheScreenDid(const uint8_t* cells) {
         if (moved) std::memcpy(&shown_[index * kRowBytes], &shown_[(index + best) * kRowBytes], width);
         known_[index] = moved;
     }
-    return true;
+    return best;
 }
 
 void CursesTextCells::DrawRow(const uint8_t* cells, int row) {

@@ -17,8 +17,8 @@ namespace vpc {
 class CursesTextCells {
 public:
     // Writes `view` of the 80x25 text memory `cells` (character, attribute) into stdscr, at the
-    // terminal's top-left; the caller refreshes. True when rows moved up as a scroll.
-    bool Draw(const uint8_t* cells, const ScreenView& view);
+    // terminal's top-left; the caller refreshes. The rows moved up as a scroll, or 0.
+    int Draw(const uint8_t* cells, const ScreenView& view);
     // The terminal no longer shows what was drawn (cleared, or written over): all of it again.
     void Forget();
     // One terminal row was written over (a notice).
@@ -28,7 +28,7 @@ private:
     static constexpr int kRowBytes = TextColumns * TextCellBytes;
     // The view's row `row` of `cells` is what stdscr holds at `shownRow`.
     bool DrawnAt(const uint8_t* cells, int row, int shownRow) const;
-    bool ScrollAsTheScreenDid(const uint8_t* cells);
+    int ScrollAsTheScreenDid(const uint8_t* cells);
     void DrawRow(const uint8_t* cells, int row);
     // ncurses' cell for each PC character in `attribute`, made when the attribute first shows.
     const cchar_t* Glyphs(uint8_t attribute);

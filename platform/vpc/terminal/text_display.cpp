@@ -22,14 +22,21 @@ namespace {
 
 const Nanos kTextInterval = 40 * kMillisecond;     // 25 redraws a second
 // Lines streaming past scroll the window at every frame and are not read one by one, while a
-// frame costs ncurses about a tenth of a millisecond whatever it shows: 10 a second.
+// frame that scrolls costs ncurses some 270,000 instructions whatever it shows (it compares and
+// hashes every row that moved): 10 a second for a line at a time, 5 for several.
 const Nanos kScrollingTextInterval = 100 * kMillisecond;
+const Nanos kStreamingTextInterval = 200 * kMillisecond;
 const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // A picture that changed all over (a scroll, an image mode) costs a whole render: at most 2 a
 // second, and fewer where one takes long (large sixel images), so that they keep to a share of
 // the time.
 const Nanos kWholePictureInterval = 500 * kMillisecond;
 const Nanos kWholePictureShare = 50;  // at most one part in this
+
+Nanos TextIntervalAfter(int rowsScrolled) {
+    if (rowsScrolled == 0) return kTextInterval;
+    return rowsScrolled == 1 ? kScrollingTextInterval : kStreamingTextInterval;
+}
 
 // A terminal still holding much of what it was sent (a slow link, output stopped) gets the next
 // frame once it has taken it, so that the machine does not wait in ncurses' write meanwhile.
@@ -131,7 +138,7 @@ void TextDisplay::DrawText(Nanos time) {
     int cursorColumn = memory[kBiosCursorAddress];
     int cursorRow = memory[kBiosCursorAddress + 1];
     ScreenView view = ViewHoldingCursor(LINES, COLS, cursorRow, cursorColumn);
-    bool scrolled = textCells_.Draw(memory + kTextMemoryAddress, view);
+    int scrolled = textCells_.Draw(memory + kTextMemoryAddress, view);
     int shownRow = cursorRow - view.firstRow, shownColumn = cursorColumn - view.firstColumn;
     DrawViewNotice(view, shownRow);
     DrawNoticeRow();
@@ -142,7 +149,7 @@ void TextDisplay::DrawText(Nanos time) {
         move(shownRow, shownColumn);
     }
     refresh();
-    nextDraw_ = time + (scrolled ? kScrollingTextInterval : kTextInterval);
+    nextDraw_ = time + TextIntervalAfter(scrolled);
 }
 
 // A row of its own below the 25 of the PC's screen, or none.

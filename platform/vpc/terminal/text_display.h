@@ -1,7 +1,7 @@
 // The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
 // mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
-// most about 25 times a second (text that scrolls 10, pictures 10, pictures that changed all over
-// 2 or fewer): the next redraw is a deadline that wakes the machine.
+// most about 25 times a second (text that scrolled a row 10, several rows 5, pictures 10, pictures
+// that changed all over 2 or fewer): the next redraw is a deadline that wakes the machine.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -38,7 +38,7 @@ private:
     Shown Current() const;
     bool Changed(const Shown& now) const;
     void Update();
-    // The next frame sooner or later as this one scrolled or not.
+    // The next frame sooner or later as this one scrolled no row, one or several.
     void DrawText(Nanos time);
     // False when the picture is left for later.
     bool DrawPicture(Nanos time);

@@ -178,7 +178,7 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
             for (size_t frame = 0; frame < c.frames.size(); ++frame) {
                 SCOPED_TRACE("frame " + std::to_string(frame));
                 TextMemory cells = c.frames[frame]();
-                EXPECT_EQ(textCells.Draw(cells.data(), c.view), frame > 0 && c.scrolls);
+                EXPECT_EQ(textCells.Draw(cells.data(), c.view) > 0, frame > 0 && c.scrolls);
                 refresh();
                 ExpectShown(cells, c.view);
                 if (frame == 0 && c.noticeRow >= 0) {
@@ -201,7 +201,7 @@ TEST_F(CursesTextCellsTest, AScrollWritesTheNewLinesAndNoBlanks) {
     refresh();
     size_t before = Written().size();
     TextMemory after = Console(5, 79);
-    EXPECT_TRUE(textCells.Draw(after.data(), whole));
+    EXPECT_EQ(textCells.Draw(after.data(), whole), 5);
     refresh();
     std::string written = Written().substr(before);
     EXPECT_EQ(written.find("  "), std::string::npos) << written;

@@ -45,19 +45,46 @@ void FillUntilFull(int fd) {
     }
 }
 
-TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
+// ncurses on an 80x25 pty, as in the user's terminal.
+class TerminalOnPty {
+public:
+    TerminalOnPty() {
+        winsize size = {TextRows, TextColumns, 0, 0};
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        output_ = fdopen(slave, "w");
+        input_ = std::fopen("/dev/null", "r");
+        screen_ = OpenCursesScreen("screen", output_, input_);
+        if (screen_ != nullptr) MakeFramesOneWrite();
+    }
+    ~TerminalOnPty() {
+        if (screen_ != nullptr) {
+            endwin();
+            delscreen(screen_);
+        }
+        if (input_ != nullptr) std::fclose(input_);
+        if (output_ != nullptr) std::fclose(output_);
+        if (master >= 0) close(master);
+    }
+    bool Open() const { return screen_ != nullptr; }
+
     int master = -1, slave = -1;
-    winsize size = {TextRows, TextColumns, 0, 0};
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    FILE* output = fdopen(slave, "w");
-    FILE* input = std::fopen("/dev/null", "r");
-    SCREEN* screen = OpenCursesScreen("screen", output, input);
-    ASSERT_NE(screen, nullptr);
-    MakeFramesOneWrite();
+
+private:
+    FILE* output_ = nullptr;
+    FILE* input_ = nullptr;
+    SCREEN* screen_ = nullptr;
+};
+
+const EnvironmentLookup kNoEnvironment = [](const char*) -> const char* { return nullptr; };
+
+TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
+    TerminalOnPty pty;
+    ASSERT_TRUE(pty.Open());
+    int master = pty.master;
     Machine machine;
     MachineScope scope(machine);
-    TextDisplay display(machine, slave, [](const char*) -> const char* { return nullptr; });
+    TextDisplay display(machine, pty.slave, kNoEnvironment);
     const auto pastTheNextFrame = std::chrono::milliseconds(150);
 
     WriteConsoleText("first");
@@ -96,11 +123,42 @@ TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
     EXPECT_NE(Take(master).find("second"), std::string::npos);
 
     close(filler);
-    endwin();
-    delscreen(screen);
-    std::fclose(input);
-    std::fclose(output);
-    close(master);
+}
+
+// Lines that stream past are drawn less often than one that scrolls the window by itself, and
+// that less often than a change within the screen.
+TEST(TextDisplay, TheNextFrameComesLaterTheMoreRowsThisOneScrolled) {
+    struct Case {
+        const char* written;
+        Nanos interval;
+    };
+    const Case cases[] = {
+        {"more on the same line", 40 * kMillisecond},
+        {"\r\na line", 100 * kMillisecond},
+        {"\r\nfive\r\nlines\r\nat\r\nonce\r\nhere", 200 * kMillisecond},
+    };
+    TerminalOnPty pty;
+    ASSERT_TRUE(pty.Open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        Machine machine;
+        MachineScope scope(machine);
+        TextDisplay display(machine, pty.slave, kNoEnvironment);
+        for (int line = 0; line < TextRows; ++line) {
+            WriteConsoleText(("line " + std::to_string(line) + " of the full screen\r\n").c_str());
+        }
+        display.Due();
+        Take(pty.master);
+        WriteConsoleText(c.written);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Nanos before = machine.HostNow();
+        display.Due();
+        Nanos after = machine.HostNow();
+        Take(pty.master);
+        WriteConsoleText("!");
+        EXPECT_GE(display.Deadline(), before + c.interval);
+        EXPECT_LE(display.Deadline(), after + c.interval);
+    }
 }
 
 }  // namespace
