@@ -59,15 +59,24 @@ uint8_t& Machine::At(uint16_t segment, uint16_t offset) {
 }
 
 // Inline: each is a part of one port access only.
+inline Uart8250& Machine::UartOf(uint8_t owner) { return *impl_->uarts[owner - kPortOwnerFirstUart]; }
+
 inline uint8_t Machine::BusRead(uint16_t port) {
     uint8_t owner = impl_->portOwner[port];
     if (owner == 0) return 0xFF;
     if (owner == kPortOwnerPic) return pic_.Read(port);
     if (owner == kPortOwnerPit) return impl_->pit.Read(port, now_);
-    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
+    Uart8250& uart = UartOf(owner);
     uint8_t value = uart.Read(static_cast<uint8_t>(port - uart.Options().base), now_);
     if (uart.ReadHadEffects()) NoteReadEffects(uart);
     return value;
+}
+
+inline bool Machine::QuickBusRead(uint16_t port, uint8_t& value) {
+    uint8_t owner = impl_->portOwner[port];
+    if (owner < kPortOwnerFirstUart) return false;
+    const Uart8250& uart = UartOf(owner);
+    return uart.QuickRead(static_cast<uint8_t>(port - uart.Options().base), value);
 }
 
 void Machine::NoteReadEffects(Uart8250& uart) {
@@ -92,7 +101,7 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
         impl_->pit.Write(port, value, now_);
         return;
     }
-    Uart8250& uart = *impl_->uarts[owner - kPortOwnerFirstUart];
+    Uart8250& uart = UartOf(owner);
     uart.Write(static_cast<uint8_t>(port - uart.Options().base), value, now_);
     UpdateIrqHolders();
     NoteServiceDue(uart);
@@ -105,10 +114,19 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
 
 // The BIOS tick is one of the boundary's works (BoundaryHasWork), so the access moves the time
 // on its own.
+// A read that changes nothing, with no boundary work, trace or interrupt about it, is all that
+// most of a polling loop's accesses are: answered here, the rest of the access out of line.
 uint8_t Machine::PortRead(uint16_t port) {
     now_ += kBusCycle;
+    bool work = BoundaryHasWork();
+    uint8_t value;
+    if (!work && !tracing_ && !InterruptsDeliverable() && QuickBusRead(port, value)) return value;
+    return PortReadInFull(port, work);
+}
+
+[[gnu::noinline]] uint8_t Machine::PortReadInFull(uint16_t port, bool boundaryWork) {
     // The access comes first; what it finds pending is taken after it, at the instruction's end.
-    Tick(false, false);
+    if (boundaryWork) BoundaryWork();
     uint8_t value = BusRead(port);
     if (tracing_) TracePortAccess(false, port, value);
     DeliverInterrupts();

@@ -168,6 +168,7 @@ private:
     void RunBoundary();
     Nanos NextBoundaryWork() const;
     void NoteBoundaryWork(Nanos at);
+    bool InterruptsDeliverable() const;
     bool DeliverInterrupts();
     bool TakeInterrupts();
     void ServiceDevices();
@@ -189,7 +190,10 @@ private:
     void AwaitEvent(Nanos deadline);
     Nanos Block(Nanos event, Nanos deadline, Nanos real);
     void PollDescriptors(Nanos timeout);
+    Uart8250& UartOf(uint8_t owner);
+    uint8_t PortReadInFull(uint16_t port, bool boundaryWork);
     uint8_t BusRead(uint16_t port);
+    bool QuickBusRead(uint16_t port, uint8_t& value);
     void BusWrite(uint16_t port, uint8_t value);
     void TracePortAccess(bool write, uint16_t port, uint8_t value);
 
@@ -237,7 +241,9 @@ inline bool Machine::BoundaryHasWork() {
     return due || peripheralsWantingService_ != 0;
 }
 
-inline bool Machine::DeliverInterrupts() { return interruptFlag_ && !pic_.Quiet() && TakeInterrupts(); }
+inline bool Machine::InterruptsDeliverable() const { return interruptFlag_ && !pic_.Quiet(); }
+
+inline bool Machine::DeliverInterrupts() { return InterruptsDeliverable() && TakeInterrupts(); }
 
 inline void Machine::Tick(bool activity, bool deliver) {
     if (activity) activitySinceCheck_ = true;

@@ -23,9 +23,15 @@ public:
 
     // Register access, offset 0..7 from the base, at `now`, once Service has run up to it.
     uint8_t Read(uint8_t offset, Nanos now) {
-        // A polling loop's look at the line status with no error to report changes nothing.
-        if (offset == UartLsr && lineErrors_ == 0) return Lsr();
-        return ReadRegister(offset, now);
+        uint8_t value;
+        return QuickRead(offset, value) ? value : ReadRegister(offset, now);
+    }
+    // A read that changes nothing, answered inline: a polling loop's look at the line status with
+    // no error to report. False for any other.
+    bool QuickRead(uint8_t offset, uint8_t& value) const {
+        if (offset != UartLsr || lineErrors_ != 0) return false;
+        value = Lsr();
+        return true;
     }
     void Write(uint8_t offset, uint8_t value, Nanos now);
     // The reads since TakeSourceCleared and TakeActivity were last called did what they tell.
