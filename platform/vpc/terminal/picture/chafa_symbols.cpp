@@ -11,10 +11,10 @@ namespace {
 
 const int kCellSide = 8;
 // Cells go to chafa as strips of rows this wide, whatever their places on the screen, one row at
-// a time: the pixels of a strip are in our buffer and twice in chafa's, and a row's 20 KB a time
-// cost chafa no more than larger strips but keep a redraw of the whole screen from raising the
-// peak memory.
-const int kStripColumns = 80;
+// a time: the pixels of a strip are in our buffer, twice in chafa's and in each canvas kept, and
+// 40 cells' 10 KB a time cost chafa no more than larger strips but keep a redraw of the whole
+// screen from raising the peak memory.
+const int kStripColumns = 40;
 const int kStripRows = 1;
 const gunichar kSpace = 0x20;
 const gunichar kFullBlock = 0x2588;
