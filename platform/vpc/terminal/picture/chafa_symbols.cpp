@@ -22,7 +22,7 @@ const gunichar kFullBlock = 0x2588;
 // a repeating pattern a few cell rows later. A reception's draws find as many of them in the 2048
 // used last as in twice that number.
 const size_t kMostKnown = 2048;
-const size_t kCanvasesKept = 4;
+const size_t kCanvasesKept = 2;
 
 uint32_t Grey(uint8_t level) { return 0xFF000000u | level * 0x010101u; }  // RGBA in memory order
 

@@ -41,8 +41,9 @@ private:
     void Render(const std::vector<const uint8_t*>& samples, TerminalCell* cells);
     void RenderStrip(const uint8_t* const* samples, int count, TerminalCell* cells);
 
-    // The last few strip shapes' canvases, the latest first: a reception's draws take a few cells
-    // more or less each time, and a new canvas costs chafa more than several cells.
+    // The last two strip shapes' canvases, the latest first: a whole strip's and a draw's last,
+    // whose size changes from draw to draw. A canvas is some 21 KB; a new one costs chafa about
+    // what a few cells do.
     std::vector<Canvas> canvases_;
     std::vector<uint32_t> pixels_;
     RecentCells known_;
