@@ -348,13 +348,6 @@ Nanos Uart8250::QuietUntil(Nanos now) const {
     return std::min(NextEventOfItsOwn(), cable_->InputsSteadyUntil(now));
 }
 
-Nanos Uart8250::NextEvent(Nanos now) const {
-    Nanos next = NextEventOfItsOwn();
-    Nanos cable = cable_->NextEvent(now);
-    if (cable > now) next = std::min(next, cable);
-    return next;
-}
-
 // True when an input changed.
 bool Uart8250::UpdateModemInputs(Nanos now) {
     ModemInputs in;

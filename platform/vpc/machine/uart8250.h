@@ -46,7 +46,10 @@ public:
     // Before this, Service would find nothing to do (see quietUntil_).
     Nanos ServiceDue() const { return quietUntil_; }
     // The next time one of its own characters completes, after `now`, else kNever.
-    Nanos NextEvent(Nanos now) const;
+    Nanos NextEvent(Nanos now) const {
+        Nanos cable = cable_->NextEvent(now);
+        return cable > now ? std::min(NextEventOfItsOwn(), cable) : NextEventOfItsOwn();
+    }
     // Waiting for the cable's next character (so its wake descriptor matters).
     bool Listening() const;
 
