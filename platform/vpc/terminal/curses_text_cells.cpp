@@ -16,6 +16,15 @@ bool SameView(const ScreenView& a, const ScreenView& b) {
            a.columns == b.columns;
 }
 
+// Characters that are themselves in code page 437 and in Unicode.
+bool PrintableAscii(const uint8_t* now, int first, int last) {
+    for (int column = first; column <= last; ++column) {
+        uint8_t code = now[column * TextCellBytes];
+        if (code < 0x20 || code > 0x7E) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CursesTextCells::Forget() { known_.fill(false); }
@@ -87,29 +96,50 @@ void CursesTextCells::DrawRow(const uint8_t* cells, int row) {
         while (first <= last && std::memcmp(now + first * TextCellBytes, was + first * TextCellBytes, TextCellBytes) == 0) ++first;
         while (last > first && std::memcmp(now + last * TextCellBytes, was + last * TextCellBytes, TextCellBytes) == 0) --last;
     }
-    cchar_t run[TextColumns];
-    uint8_t attribute = now[first * TextCellBytes + 1];
-    const cchar_t* glyphs = Glyphs(attribute);
-    for (int column = first; column <= last; ++column) {
-        const uint8_t* cell = now + column * TextCellBytes;
-        if (cell[1] != attribute) glyphs = Glyphs(attribute = cell[1]);
-        run[column - first] = glyphs[cell[0]];
+    if (PrintableAscii(now, first, last)) {
+        DrawNarrow(now, row, first, last);
+    } else {
+        DrawWide(now, row, first, last);
     }
-    mvadd_wchnstr(row, first, run, last - first + 1);
     std::memcpy(was, now, static_cast<size_t>(view_.columns) * TextCellBytes);
     known_[static_cast<size_t>(row)] = true;
 }
 
-const cchar_t* CursesTextCells::Glyphs(uint8_t attribute) {
-    std::unique_ptr<cchar_t[]>& glyphs = glyphs_[attribute];
-    if (glyphs) return glyphs.get();
-    glyphs = std::make_unique<cchar_t[]>(256);
+void CursesTextCells::DrawNarrow(const uint8_t* now, int row, int first, int last) {
+    chtype run[TextColumns];
+    uint8_t attribute = now[first * TextCellBytes + 1];
+    chtype bits = CellsOf(attribute).narrow;
+    for (int column = first; column <= last; ++column) {
+        const uint8_t* cell = now + column * TextCellBytes;
+        if (cell[1] != attribute) bits = CellsOf(attribute = cell[1]).narrow;
+        run[column - first] = cell[0] | bits;
+    }
+    mvaddchnstr(row, first, run, last - first + 1);
+}
+
+void CursesTextCells::DrawWide(const uint8_t* now, int row, int first, int last) {
+    cchar_t run[TextColumns];
+    uint8_t attribute = now[first * TextCellBytes + 1];
+    const cchar_t* glyphs = CellsOf(attribute).wide.get();
+    for (int column = first; column <= last; ++column) {
+        const uint8_t* cell = now + column * TextCellBytes;
+        if (cell[1] != attribute) glyphs = CellsOf(attribute = cell[1]).wide.get();
+        run[column - first] = glyphs[cell[0]];
+    }
+    mvadd_wchnstr(row, first, run, last - first + 1);
+}
+
+const CursesTextCells::AttributeCells& CursesTextCells::CellsOf(uint8_t attribute) {
+    AttributeCells& cells = attributeCells_[attribute];
+    if (cells.wide) return cells;
+    cells.wide = std::make_unique<cchar_t[]>(256);
     CursesStyle style = StyleOfAttribute(attribute);
     for (int code = 0; code < 256; ++code) {
         wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(code))), L'\0'};
-        setcchar(&glyphs[code], glyph, static_cast<attr_t>(style.attributes), style.pair, nullptr);
+        setcchar(&cells.wide[code], glyph, static_cast<attr_t>(style.attributes), style.pair, nullptr);
     }
-    return glyphs.get();
+    cells.narrow = static_cast<chtype>(style.attributes) | static_cast<chtype>(COLOR_PAIR(style.pair));
+    return cells;
 }
 
 }  // namespace vpc

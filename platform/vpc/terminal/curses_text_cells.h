@@ -30,14 +30,23 @@ private:
     bool DrawnAt(const uint8_t* cells, int row, int shownRow) const;
     int ScrollAsTheScreenDid(const uint8_t* cells);
     void DrawRow(const uint8_t* cells, int row);
-    // ncurses' cell for each PC character in `attribute`, made when the attribute first shows.
-    const cchar_t* Glyphs(uint8_t attribute);
+    // Columns `first` to `last` of a row of text memory `now`, from screen column `first` on.
+    void DrawNarrow(const uint8_t* now, int row, int first, int last);
+    void DrawWide(const uint8_t* now, int row, int first, int last);
+    // ncurses' cells for the PC characters in one attribute, made when the attribute first
+    // shows: each character as a wide cell, and the attribute's bits for a narrow one, which
+    // printable ASCII takes (ncurses then spares a width lookup and a merge a cell).
+    struct AttributeCells {
+        std::unique_ptr<cchar_t[]> wide;
+        chtype narrow = 0;
+    };
+    const AttributeCells& CellsOf(uint8_t attribute);
     const uint8_t* ScreenRow(const uint8_t* cells, int row) const;
 
     ScreenView view_{0, 0, 0, 0};
     std::array<uint8_t, TextRows * kRowBytes> shown_{};
     std::array<bool, TextRows> known_{};
-    std::array<std::unique_ptr<cchar_t[]>, 256> glyphs_;
+    std::array<AttributeCells, 256> attributeCells_;
 };
 
 }  // namespace vpc

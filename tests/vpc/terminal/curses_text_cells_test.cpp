@@ -161,6 +161,21 @@ TEST_F(CursesTextCellsTest, EveryFrameShowsEveryCell) {
               return cells;
           }},
          -1, false},
+        {"code page 437 graphics beside letters, and letters again",
+         whole,
+         {[] { return Console(0, 79); },
+          [] {
+              TextMemory cells = Console(0, 79);
+              Put(cells, 9, "\xC9\xCD\xCD\xBB a box \x01", 0x1F);
+              Put(cells, 10, "\xB3 in \xB3", 0x1F);
+              return cells;
+          },
+          [] {
+              TextMemory cells = Console(0, 79);
+              Put(cells, 9, "letters where the box was", 0x1F);
+              return cells;
+          }},
+         -1, false},
         {"the whole screen replaced", whole, {[] { return Console(0, 79); }, [] { return Console(100, 3); }}, -1, false},
         {"scrolls in a view of the lower rows and columns",
          {5, 10, 20, 60},
