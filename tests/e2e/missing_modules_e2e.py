@@ -1,7 +1,8 @@
 """A program without its modules (copied alone into a folder of its own) still runs and says which
 module it could not load and why: the demodulator's for a port set to demod:, the picture's at
-F1, the PNG writer's for a page printed. The text over the picture still shows, the reception is
-saved whole, and the page is reported not printed.
+F1 (in symbols mode, and in kitty mode that gives way to symbols), the PNG writer's for a page
+printed. The text over the picture still shows, the reception is saved whole, and the page is
+reported not printed.
 
 Usage: missing_modules_e2e.py PROGRAM
 """
@@ -16,14 +17,22 @@ from picture_e2e import (STREAM, check, expected_picture, leave, read_file, save
 from program_texts import program_text  # noqa: E402
 
 
-def main(program):
+# Each picture mode's notice at F1: kitty gives way to symbols, which cannot be had either.
+PICTURE_NOTICES = {
+    "symbols": "cannot load the picture symbols: no nimbo-picture-chafa.so {looked}",
+    "kitty": ("cannot load the kitty picture: no nimbo-picture-kitty.so {looked}; "
+              "cannot load the picture symbols: no nimbo-picture-chafa.so {looked}"),
+}
+
+
+def run_alone(program, mode):
     with Workspace() as ws:
         alone = os.path.join(ws.folder, "bin")
         os.mkdir(alone)
         copy = shutil.copy(program, alone)
         looked = f"in {alone}/../lib/nimbo or {alone}/lib/nimbo"
         device = ws.serial_device()
-        env = {"NIMBO_COM1": device.port, "NIMBO_COM2": "demod:chart.wav", "NIMBO_PICTURE": "symbols",
+        env = {"NIMBO_COM1": device.port, "NIMBO_COM2": "demod:chart.wav", "NIMBO_PICTURE": mode,
                "NIMBO_LPT1": "file"}
         term = ws.terminal([copy, "1", "32767"], env=env)
         term.wait_for_text(program_text("instructions"))
@@ -32,8 +41,8 @@ def main(program):
         wait_until(lambda: demodulator in term.title(), what="the demodulator's notice in the title")
 
         start_reception(term)
-        picture = f"cannot load the picture symbols: no nimbo-picture-chafa.so {looked}"
-        wait_until(lambda: picture in term.title(), what="the picture's notice in the title")
+        picture = PICTURE_NOTICES[mode].format(looked=looked)
+        wait_until(lambda: picture in term.title(), what=f"the {mode} picture's notice in the title")
         stream(device, STREAM)
         term.send_keys("x")
         term.wait_for_text(program_text("reception_finished"))
@@ -50,6 +59,11 @@ def main(program):
         wait_until(lambda: page in term.title(), what="the printer's notice in the title")
         term.send_keys("Space")
         leave(term)
+
+
+def main(program):
+    for mode in PICTURE_NOTICES:
+        run_alone(program, mode)
     print("ok")
 
 
