@@ -59,7 +59,9 @@ uint8_t& Machine::At(uint16_t segment, uint16_t offset) {
 }
 
 // Inline: each is a part of one port access only.
-inline Uart8250& Machine::UartOf(uint8_t owner) { return *impl_->uarts[owner - kPortOwnerFirstUart]; }
+inline Uart8250& Machine::UartOf(uint8_t owner) {
+    return *impl_->uarts[owner - kPortOwnerFirstUart];
+}
 
 inline uint8_t Machine::BusRead(uint16_t port) {
     uint8_t owner = impl_->portOwner[port];

@@ -12,7 +12,6 @@ constexpr uint8_t kSpecificEoi = 0x60;
 constexpr uint8_t kRotateOnNonSpecificEoi = 0xA0;
 constexpr uint8_t kSetPriority = 0xC0;
 constexpr uint8_t kRotateOnSpecificEoi = 0xE0;
-constexpr int kSpuriousLine = 7;  // the 8259A answers a withdrawn request with IR7's vector
 }  // namespace
 
 uint8_t Pic8259::Read(uint16_t port) const {
@@ -72,36 +71,10 @@ void Pic8259::SetLine(uint8_t line, bool level) {
     SetLines(level ? (levels_ | bit) : (levels_ & ~bit));
 }
 
-void Pic8259::SetLines(uint8_t levels) {
-    // No edge: no request made or withdrawn, and INTR already follows the requests.
-    if (levels == levels_) return;
-    uint8_t rising = levels & ~levels_;
-    uint8_t falling = levels_ & ~levels;
-    irr_ |= rising;
-    // A request withdrawn before it was acknowledged is gone; INTR, once raised, stays.
-    irr_ &= static_cast<uint8_t>(~falling);
-    levels_ = levels;
-    RaiseIntrIfRequested();
-}
-
 int Pic8259::HighestInService() const {
     unsigned ranked = ByPriority(isr_);
     return ranked == 0 ? -1 : LineAtPriority(__builtin_ctz(ranked));
 }
 
-int Pic8259::PendingLine() const {
-    int line = RequestedLine();
-    if (line < 0 && intr_) return kSpuriousLine;
-    return line;
-}
-
-uint8_t Pic8259::Acknowledge(int line) {
-    intr_ = false;
-    uint8_t bit = static_cast<uint8_t>(1u << line);
-    if (RequestedLine() != line) return static_cast<uint8_t>(PicVectorBase + kSpuriousLine);
-    irr_ &= static_cast<uint8_t>(~bit);
-    isr_ |= bit;
-    return static_cast<uint8_t>(PicVectorBase + line);
-}
 
 }  // namespace vpc

@@ -18,16 +18,37 @@ public:
 
     // The level of an IRQ input; only a rising edge makes a request.
     void SetLine(uint8_t line, bool level);
-    // All eight inputs at once, bit n for IRQ n.
-    void SetLines(uint8_t levels);
+    // All eight inputs at once, bit n for IRQ n. Inline, as are PendingLine and Acknowledge: an
+    // interrupt from a UART is two edges and an acknowledge.
+    void SetLines(uint8_t levels) {
+        // No edge: no request made or withdrawn, and INTR already follows the requests.
+        if (levels == levels_) return;
+        uint8_t rising = levels & ~levels_;
+        uint8_t falling = levels_ & ~levels;
+        irr_ |= rising;
+        // A request withdrawn before it was acknowledged is gone; INTR, once raised, stays.
+        irr_ &= static_cast<uint8_t>(~falling);
+        levels_ = levels;
+        RaiseIntrIfRequested();
+    }
 
     // The line the CPU would be interrupted for now (7 too for a spurious one), or -1.
-    int PendingLine() const;
+    int PendingLine() const {
+        int line = RequestedLine();
+        return line < 0 && intr_ ? kSpuriousLine : line;
+    }
     // PendingLine() is -1 for the plain reason: no unmasked request, INTR low.
     bool Quiet() const { return !intr_ && (irr_ & ~imr_) == 0; }
     // The CPU's acknowledge of PendingLine(): request to in-service, INTR low. Returns the
     // vector; for a withdrawn request IR7's, nothing put in service.
-    uint8_t Acknowledge(int line);
+    uint8_t Acknowledge(int line) {
+        intr_ = false;
+        uint8_t bit = static_cast<uint8_t>(1u << line);
+        if (RequestedLine() != line) return static_cast<uint8_t>(PicVectorBase + kSpuriousLine);
+        irr_ &= static_cast<uint8_t>(~bit);
+        isr_ |= bit;
+        return static_cast<uint8_t>(PicVectorBase + line);
+    }
 
     uint8_t Imr() const { return imr_; }
     uint8_t Irr() const { return irr_; }
@@ -35,6 +56,9 @@ public:
     uint8_t Levels() const { return levels_; }  // the IRQ inputs, bit n for IRQ n
 
 private:
+    // The 8259A answers a withdrawn request with IR7's vector.
+    static constexpr int kSpuriousLine = 7;
+
     // The unmasked request that has the priority now, or -1. Inline: every edge, acknowledge and
     // end of interrupt asks.
     int RequestedLine() const {
