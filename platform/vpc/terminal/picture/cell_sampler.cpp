@@ -54,6 +54,7 @@ void CellSampler::Axis::Prepare(int source, int output) {
         }
         count[j] = static_cast<int>(weights.size()) - weightStart[j];
     }
+    oneSourceEach = std::all_of(count.begin(), count.end(), [](int pixels) { return pixels == 1; });
 }
 
 int CellSampler::Axis::FirstCovering(int pixel) const {
@@ -92,6 +93,28 @@ void CellSampler::Sample(const uint8_t* videoMemory, CellArea area, uint8_t* sam
     }
 }
 
+// The tables are read through plain pointers: the sums written would otherwise make the compiler
+// read them again each time.
+void CellSampler::SumAcross(const uint8_t* pixels, int firstX, int width, uint16_t* sums) const {
+    const int* first = across_.first.data() + firstX;
+    if (across_.oneSourceEach) {
+        // 80 columns, or a multiple: a sample takes its whole weight from one pixel.
+        const uint16_t weight = static_cast<uint16_t>(across_.sourceSize);
+        for (int x = 0; x < width; ++x) sums[x] = static_cast<uint16_t>(weight * pixels[first[x]]);
+        return;
+    }
+    const int* count = across_.count.data() + firstX;
+    const int* start = across_.weightStart.data() + firstX;
+    const uint16_t* weights = across_.weights.data();
+    for (int x = 0; x < width; ++x) {
+        const uint16_t* weight = weights + start[x];
+        const uint8_t* pixel = pixels + first[x];
+        uint32_t sum = 0;
+        for (int k = 0; k < count[x]; ++k) sum += weight[k] * pixel[k];
+        sums[x] = static_cast<uint16_t>(sum);
+    }
+}
+
 void CellSampler::SampleRow(const uint8_t* videoMemory, int left, int right, int row,
                             uint8_t* samples) {
     int firstX = left * kCellSide, endX = right * kCellSide;
@@ -102,24 +125,12 @@ void CellSampler::SampleRow(const uint8_t* videoMemory, int left, int right, int
     int firstPixel = across_.first[firstX];
     int endPixel = across_.first[endX - 1] + across_.count[endX - 1];
 
-    // Across first, for every source row the area's samples reach. The tables are read through
-    // plain pointers: the sums written would otherwise make the compiler read them again each time.
+    // Across first, for every source row the area's samples reach.
     rowSums_.resize(static_cast<size_t>(endSource - firstSource) * width);
-    const int* acrossFirst = across_.first.data() + firstX;
-    const int* acrossCount = across_.count.data() + firstX;
-    const int* acrossStart = across_.weightStart.data() + firstX;
-    const uint16_t* acrossWeights = across_.weights.data();
     uint8_t pixels[PictureWidth];
     for (int y = firstSource; y < endSource; ++y) {
         ExpandRow(videoMemory, y, firstPixel, endPixel, pixels);
-        uint16_t* sums = &rowSums_[static_cast<size_t>(y - firstSource) * width];
-        for (int x = 0; x < width; ++x) {
-            const uint16_t* weight = acrossWeights + acrossStart[x];
-            const uint8_t* pixel = pixels + acrossFirst[x];
-            uint32_t sum = 0;
-            for (int k = 0, count = acrossCount[x]; k < count; ++k) sum += weight[k] * pixel[k];
-            sums[x] = static_cast<uint16_t>(sum);
-        }
+        SumAcross(pixels, firstX, width, &rowSums_[static_cast<size_t>(y - firstSource) * width]);
     }
 
     // Then down, into each cell's own 8x8 block.

@@ -33,6 +33,7 @@ private:
         int sourceSize = 0, outputSize = 0;
         std::vector<int> first, count, weightStart;
         std::vector<uint16_t> weights;
+        bool oneSourceEach = false;  // every sample within one source pixel
         void Prepare(int source, int output);
         int FirstCovering(int pixel) const;
         int LastCovering(int pixel) const;
@@ -40,6 +41,8 @@ private:
 
     // The samples of cells [left, right) of cell row `row`, into `samples` in order.
     void SampleRow(const uint8_t* videoMemory, int left, int right, int row, uint8_t* samples);
+    // One source row's pixels filtered across, into the sums of samples [firstX, firstX + width).
+    void SumAcross(const uint8_t* pixels, int firstX, int width, uint16_t* sums) const;
 
     int columns_ = 0, rows_ = 0;
     Axis across_, down_;
