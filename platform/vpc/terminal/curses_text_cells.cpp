@@ -96,37 +96,29 @@ void CursesTextCells::DrawRow(const uint8_t* cells, int row) {
         while (first <= last && std::memcmp(now + first * TextCellBytes, was + first * TextCellBytes, TextCellBytes) == 0) ++first;
         while (last > first && std::memcmp(now + last * TextCellBytes, was + last * TextCellBytes, TextCellBytes) == 0) --last;
     }
+    int count = last - first + 1;
     if (PrintableAscii(now, first, last)) {
-        DrawNarrow(now, row, first, last);
+        chtype run[TextColumns];
+        Collect(now, first, last, run, [](const AttributeCells& of, uint8_t code) { return code | of.narrow; });
+        mvaddchnstr(row, first, run, count);
     } else {
-        DrawWide(now, row, first, last);
+        cchar_t run[TextColumns];
+        Collect(now, first, last, run, [](const AttributeCells& of, uint8_t code) { return of.wide[code]; });
+        mvadd_wchnstr(row, first, run, count);
     }
     std::memcpy(was, now, static_cast<size_t>(view_.columns) * TextCellBytes);
     known_[static_cast<size_t>(row)] = true;
 }
 
-void CursesTextCells::DrawNarrow(const uint8_t* now, int row, int first, int last) {
-    chtype run[TextColumns];
+template <typename Cell, typename Make>
+void CursesTextCells::Collect(const uint8_t* now, int first, int last, Cell* run, Make make) {
     uint8_t attribute = now[first * TextCellBytes + 1];
-    chtype bits = CellsOf(attribute).narrow;
+    const AttributeCells* of = &CellsOf(attribute);
     for (int column = first; column <= last; ++column) {
         const uint8_t* cell = now + column * TextCellBytes;
-        if (cell[1] != attribute) bits = CellsOf(attribute = cell[1]).narrow;
-        run[column - first] = cell[0] | bits;
+        if (cell[1] != attribute) of = &CellsOf(attribute = cell[1]);
+        run[column - first] = make(*of, cell[0]);
     }
-    mvaddchnstr(row, first, run, last - first + 1);
-}
-
-void CursesTextCells::DrawWide(const uint8_t* now, int row, int first, int last) {
-    cchar_t run[TextColumns];
-    uint8_t attribute = now[first * TextCellBytes + 1];
-    const cchar_t* glyphs = CellsOf(attribute).wide.get();
-    for (int column = first; column <= last; ++column) {
-        const uint8_t* cell = now + column * TextCellBytes;
-        if (cell[1] != attribute) glyphs = CellsOf(attribute = cell[1]).wide.get();
-        run[column - first] = glyphs[cell[0]];
-    }
-    mvadd_wchnstr(row, first, run, last - first + 1);
 }
 
 const CursesTextCells::AttributeCells& CursesTextCells::CellsOf(uint8_t attribute) {

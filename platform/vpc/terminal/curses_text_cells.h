@@ -30,9 +30,6 @@ private:
     bool DrawnAt(const uint8_t* cells, int row, int shownRow) const;
     int ScrollAsTheScreenDid(const uint8_t* cells);
     void DrawRow(const uint8_t* cells, int row);
-    // Columns `first` to `last` of a row of text memory `now`, from screen column `first` on.
-    void DrawNarrow(const uint8_t* now, int row, int first, int last);
-    void DrawWide(const uint8_t* now, int row, int first, int last);
     // ncurses' cells for the PC characters in one attribute, made when the attribute first
     // shows: each character as a wide cell, and the attribute's bits for a narrow one, which
     // printable ASCII takes (ncurses then spares a width lookup and a merge a cell).
@@ -41,6 +38,10 @@ private:
         chtype narrow = 0;
     };
     const AttributeCells& CellsOf(uint8_t attribute);
+    // Columns `first` to `last` of the text memory row `now`, each as `make(the cells of its
+    // attribute, its character)`.
+    template <typename Cell, typename Make>
+    void Collect(const uint8_t* now, int first, int last, Cell* run, Make make);
     const uint8_t* ScreenRow(const uint8_t* cells, int row) const;
 
     ScreenView view_{0, 0, 0, 0};
