@@ -49,11 +49,16 @@ bool PtyPair::Start() {
     return false;
 }
 
+// SIGKILL, and the paths removed here: socat acts on a SIGTERM only when its select wakes up, and
+// one that comes just before an idle select is never acted on, so the wait for it never ends.
 void PtyPair::Unplug() {
     if (socat_ <= 0) return;
-    kill(socat_, SIGTERM);
+    kill(socat_, SIGKILL);
     waitpid(socat_, nullptr, 0);
     socat_ = -1;
+    std::error_code ignored;
+    std::filesystem::remove(a_, ignored);
+    std::filesystem::remove(b_, ignored);
 }
 
 bool PtyPair::Replug() {
