@@ -71,7 +71,6 @@ class SerialDevice:
     def unplug(self):
         """The cable pulled: socat ends, the program's end hangs up and its path goes."""
         self.close()
-        wait_until(lambda: not os.path.lexists(self.port), timeout=5, what="the port's path to go")
 
     def replug(self):
         """A new device under the same path."""
@@ -143,7 +142,15 @@ class SerialDevice:
                 os.close(fd)
             except OSError:
                 pass
-        stop_process(self._socat)
+        # SIGKILL, and the paths removed here: socat can sleep through a SIGTERM that comes just
+        # before its select, and a pty path left behind may later name another program's pty.
+        self._socat.kill()
+        self._socat.wait()
+        for path in (self.port, self._device_path):
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                pass
 
 
 class Terminal:
