@@ -114,10 +114,9 @@ inline void Machine::BusWrite(uint16_t port, uint8_t value) {
     trace_.push_back(IoAccess{write, port, value, IoAccess::Port, now_, pic_.Levels()});
 }
 
-// The BIOS tick is one of the boundary's works (BoundaryHasWork), so the access moves the time
-// on its own.
-// A read that changes nothing, with no boundary work, trace or interrupt about it, is all that
-// most of a polling loop's accesses are: answered here, the rest of the access out of line.
+// A read that changes nothing, with no boundary work (the BIOS tick is one, so the time moves on
+// its own here), trace or interrupt about it, is all that most of a polling loop's accesses are:
+// answered here, the rest of the access out of line.
 uint8_t Machine::PortRead(uint16_t port) {
     now_ += kBusCycle;
     bool work = BoundaryHasWork();

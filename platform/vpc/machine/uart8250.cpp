@@ -84,7 +84,7 @@ uint8_t Uart8250::Iir() const {
     return fifos | UartIirNone;
 }
 
-bool Uart8250::Listening() const { return !receiving_ && !Loopback(); }
+bool Uart8250::Listening() const { return !Receiving() && !Loopback(); }
 
 uint8_t Uart8250::ReadRegister(uint8_t offset, Nanos now) {
     now_ = now;
@@ -213,7 +213,7 @@ void Uart8250::WriteFcr(uint8_t value) {
 
 void Uart8250::WriteThr(uint8_t value, Nanos now) {
     thrEmptyPending_ = false;
-    if (!transmitting_) {
+    if (!Transmitting()) {
         StartTransmit(value, now);
     } else if (FifoMode()) {
         if (txFifo_.size() < kFifoSize) txFifo_.push_back(value);
@@ -226,7 +226,6 @@ void Uart8250::WriteThr(uint8_t value, Nanos now) {
 
 void Uart8250::StartTransmit(uint8_t byte, Nanos now) {
     tsr_ = byte;
-    transmitting_ = true;
     transmitDoneAt_ = now + characterTime_;
     thrFull_ = false;
     thrEmptyPending_ = true;
@@ -236,7 +235,6 @@ void Uart8250::FinishTransmit(Nanos at) {
     activity_ = true;
     if (Loopback()) DeliverReceived(tsr_, at);
     else cable_->Transmit(tsr_, at);
-    transmitting_ = false;
     transmitDoneAt_ = kNever;
     if (!txFifo_.empty()) {
         uint8_t next = txFifo_.front();
@@ -258,9 +256,8 @@ void Uart8250::WriteLcr(uint8_t value) {
 void Uart8250::WriteMcr(uint8_t value, Nanos now) {
     bool wasLoopback = Loopback();
     mcr_ = value & 0x1F;
-    if (Loopback() && !wasLoopback && receiving_) {
+    if (Loopback() && !wasLoopback && Receiving()) {
         // The line input is cut off: the character it was bringing in is lost.
-        receiving_ = false;
         receiveDoneAt_ = kNever;
     }
     UpdateModemInputs(now);
@@ -285,7 +282,7 @@ void Uart8250::ReportModemOutputs() {
 
 // A receiver already at work is never in loopback (entering it ends the character).
 void Uart8250::StartReceive(Nanos now) {
-    if (receiving_) return;
+    if (Receiving()) return;
     if (Loopback()) {
         uint8_t ignored;
         while (cable_->Receive(now, ignored)) {
@@ -293,7 +290,6 @@ void Uart8250::StartReceive(Nanos now) {
         return;
     }
     if (!cable_->Receive(now, receiveShift_)) return;
-    receiving_ = true;
     receiveDoneAt_ = now + characterTime_;
 }
 
@@ -320,8 +316,7 @@ bool Uart8250::Service(Nanos now) {
         Nanos next = NextCharacterDone();
         if (next > now) break;
         changed = true;
-        if (receiving_ && receiveDoneAt_ == next) {
-            receiving_ = false;
+        if (receiveDoneAt_ == next) {
             receiveDoneAt_ = kNever;
             DeliverReceived(receiveShift_, next);
             StartReceive(next);  // back to back when the far end has more
@@ -344,7 +339,7 @@ bool Uart8250::Service(Nanos now) {
 // While it receives, the cable is asked for nothing but its inputs, so until the next event of
 // its own and the cable's promise about them a boundary finds nothing new.
 Nanos Uart8250::QuietUntil(Nanos now) const {
-    if (!receiving_) return now;
+    if (!Receiving()) return now;
     return std::min(NextEventOfItsOwn(), cable_->InputsSteadyUntil(now));
 }
 

@@ -76,7 +76,7 @@ private:
         uint8_t lsr = lineErrors_;
         if (dataReady_) lsr |= UartLsrDataReady;
         if (!thrFull_) lsr |= UartLsrTransmitEmpty;
-        if (!thrFull_ && !transmitting_) lsr |= UartLsrIdle;
+        if (!thrFull_ && !Transmitting()) lsr |= UartLsrIdle;
         return lsr;
     }
     bool FifoMode() const { return fifoEnabled_; }
@@ -99,6 +99,8 @@ private:
     }
     uint8_t Iir() const;
     bool Loopback() const { return mcr_ & UartMcrLoopback; }
+    bool Transmitting() const { return transmitDoneAt_ != kNever; }
+    bool Receiving() const { return receiveDoneAt_ != kNever; }
 
     void WriteThr(uint8_t value, Nanos now);
     void WriteLcr(uint8_t value);
@@ -127,11 +129,9 @@ private:
     uint8_t lineErrors_ = 0;
     uint8_t msrInputs_ = 0, msrDeltas_ = 0;
     bool thrFull_ = false;
-    bool transmitting_ = false;
-    Nanos transmitDoneAt_ = kNever;  // kNever while not transmitting (receiveDoneAt_: receiving)
-    bool receiving_ = false;
+    Nanos transmitDoneAt_ = kNever;  // kNever while not transmitting
     uint8_t receiveShift_ = 0;
-    Nanos receiveDoneAt_ = kNever;
+    Nanos receiveDoneAt_ = kNever;  // kNever while not receiving
     bool thrEmptyPending_ = false;
     bool activity_ = false;
     bool sourceCleared_ = false;

@@ -83,8 +83,8 @@ std::u32string Utf8CodePoints(const std::string& text) {
 }
 
 void AppendCp437AsUtf8(uint8_t code, std::string* out) {
-    // Printable ASCII is the same byte in both, and most of a text.
-    if (code >= 0x20 && code < 0x7F) {
+    // Most of a text.
+    if (IsPrintableAscii(code)) {
         out->push_back(static_cast<char>(code));
         return;
     }

@@ -16,11 +16,9 @@ bool SameView(const ScreenView& a, const ScreenView& b) {
            a.columns == b.columns;
 }
 
-// Characters that are themselves in code page 437 and in Unicode.
 bool PrintableAscii(const uint8_t* now, int first, int last) {
     for (int column = first; column <= last; ++column) {
-        uint8_t code = now[column * TextCellBytes];
-        if (code < 0x20 || code > 0x7E) return false;
+        if (!IsPrintableAscii(now[column * TextCellBytes])) return false;
     }
     return true;
 }
