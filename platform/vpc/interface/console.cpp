@@ -4,10 +4,10 @@
 #include "platform/common/console_platform.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
+#include "platform/vpc/interface/signals.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/terminal/keyboard.h"
 #include "platform/vpc/terminal/plain_console.h"
-#include "platform/vpc/terminal/signals.h"
 #include "platform/vpc/terminal/terminal_session.h"
 
 static const uint8_t Bell = 7;

@@ -7,8 +7,8 @@
 #include "platform/common/command_tail.h"
 #include "platform/vpc/interface/command_line.h"
 #include "platform/vpc/machine/machine.h"
-#include "platform/vpc/terminal/exit_sequence.h"
-#include "platform/vpc/terminal/signals.h"
+#include "platform/vpc/interface/exit_sequence.h"
+#include "platform/vpc/interface/signals.h"
 
 namespace vpc {
 namespace {

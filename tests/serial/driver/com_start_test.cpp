@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/common/break_request.h"
-#include "platform/vpc/terminal/signals.h"
+#include "platform/vpc/interface/signals.h"
 #include "tests/serial/driver/driver_fixture.h"
 
 namespace driver_test {

@@ -1,4 +1,4 @@
-#include "platform/vpc/terminal/signals.h"
+#include "platform/vpc/interface/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 
 #include "platform/common/break_request.h"
 #include "platform/common/console_platform.h"
-#include "platform/vpc/terminal/exit_sequence.h"
+#include "platform/vpc/interface/exit_sequence.h"
 #include "platform/runtime.h"
 
 namespace vpc {

@@ -1,4 +1,4 @@
-#include "platform/vpc/terminal/exit_sequence.h"
+#include "platform/vpc/interface/exit_sequence.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
