@@ -13,10 +13,9 @@ void EnableInterrupts();
 FarPointer GetInterruptVector(uint8_t vector);
 void SetInterruptVector(uint8_t vector, FarPointer handler);
 
-// 03h: 80x25 colour text; 12h: 640x480 16 colours. Clears the screen, cursor to the top-left.
+// VideoModeText or VideoModeGraphics (platform/pc/screens.h). Clears the screen, cursor to the
+// top-left.
 void SetVideoMode(uint8_t mode);
-const uint8_t VideoModeText = 0x03;
-const uint8_t VideoModeGraphics = 0x12;
 
 // INT 05h: prints the current screen; the outcome is left in the status byte below.
 void BiosPrintScreen();

@@ -3,6 +3,10 @@
 #pragma once
 #include <stdint.h>
 
+// The BIOS's video modes: 80x25 colour text, and 640x480 in 16 colours.
+constexpr uint8_t VideoModeText = 0x03;
+constexpr uint8_t VideoModeGraphics = 0x12;
+
 constexpr uint16_t PictureWidth = 640;
 constexpr uint16_t PictureHeight = 480;
 constexpr uint16_t PictureBytesPerRow = PictureWidth / 8;            // most significant bit leftmost

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "platform/common/text_screen.h"
 #include "platform/vpc/cabling/cabling.h"
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/printer/print_destination.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     vpc::PlugPrinter(settings, vpc::SignalPending);
     vpc::UseHomeFolder(settings.homeFolder);
     vpc::InstallSignalHandling(machine);
-    vpc::OpenTerminal(machine, settings);
+    vpc::OpenTerminal(machine, settings, [] { return CurrentWindow.top == 0; });
     // ncurses reports a new size as a key.
     vpc::WakeOnResize([] {
         if (vpc::Keyboard* keyboard = vpc::CurrentKeyboard()) keyboard->Woken();

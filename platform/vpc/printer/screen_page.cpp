@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "platform/hardware.h"
 #include "platform/vpc/machine/machine.h"
 #include "image/font_5x7.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/common/text_screen.h"
+#include "platform/pc/screens.h"
 #include "platform/vpc/terminal/shared/cp437.h"
 #include "platform/vpc/terminal/shared/write_to_terminal.h"
 

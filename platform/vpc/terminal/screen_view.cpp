@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/common/text_screen.h"
+#include "platform/pc/screens.h"
 
 namespace vpc {
 namespace {

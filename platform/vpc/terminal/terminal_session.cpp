@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "platform/common/text_screen.h"
-#include "platform/hardware.h"
+#include "platform/pc/screens.h"
 #include "platform/vpc/terminal/shared/cp437.h"
 #include "platform/vpc/terminal/curses_screen.h"
 #include "platform/vpc/terminal/keyboard.h"
@@ -107,13 +107,14 @@ std::string TextScreenLines(const uint8_t* cells) {
 
 }  // namespace
 
-void OpenTerminal(Machine& machine, const HostSettings& settings) {
+void OpenTerminal(Machine& machine, const HostSettings& settings, std::function<bool()> textWindowAtTop) {
     session.machine = &machine;
     bool keysFromTerminal = isatty(STDIN_FILENO) == 1;
     if (OpenScreen()) {
         session.screenShown = true;
         ShowNoticesOnScreen();
-        session.display = std::make_unique<TextDisplay>(machine, STDOUT_FILENO, settings.TerminalLookup());
+        session.display = std::make_unique<TextDisplay>(machine, STDOUT_FILENO, settings.TerminalLookup(),
+                                                        std::move(textWindowAtTop));
     } else {
         session.plainOutput = true;
         WriteNoticesToStandardError();

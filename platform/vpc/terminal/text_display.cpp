@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 
-#include "platform/common/text_screen.h"
-#include "platform/hardware.h"
+#include "platform/pc/screens.h"
 #include "platform/vpc/terminal/shared/cp437.h"
 #include "platform/vpc/terminal/shared/cp437_stand_ins.h"
 #include "platform/vpc/terminal/keyboard.h"
@@ -62,9 +62,10 @@ WindowKeys TypeInto(Keyboard* keyboard) {
 
 }  // namespace
 
-TextDisplay::TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment)
+TextDisplay::TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment,
+                         TextWindowAtTop textWindowAtTop)
     : machine_(machine), terminalFd_(terminalFd), environment_(environment),
-      textCells_(LocaleIsUnicode()) {
+      textWindowAtTop_(std::move(textWindowAtTop)), textCells_(LocaleIsUnicode()) {
     // Without colours, intensity is bold and a coloured background reverse video.
     if (has_colors() && !NoColourAsked(environment)) {
         start_color();
@@ -262,7 +263,7 @@ bool TextDisplay::DrawPicture(Nanos time) {
 // that screen set its window sees the terminal's, which must not count.
 void TextDisplay::LeavePictureBesideTerminal() {
     if (!pictureBeside_) return;
-    if (CurrentWindow.top == 0) {
+    if (textWindowAtTop_()) {
         besideScreenSeen_ = true;
         return;
     }

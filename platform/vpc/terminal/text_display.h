@@ -4,6 +4,7 @@
 // that changed all over 2 or fewer): the next redraw is a deadline that wakes the machine.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/vpc/machine/machine.h"
@@ -13,10 +14,15 @@
 
 namespace vpc {
 
+// Whether the program's text window starts at the screen's top row: the console keeps the
+// window, not the machine.
+using TextWindowAtTop = std::function<bool()>;
+
 class TextDisplay : public HostPeripheral {
 public:
     // ncurses must be open on `terminalFd`.
-    TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment);
+    TextDisplay(Machine& machine, int terminalFd, const EnvironmentLookup& environment,
+                TextWindowAtTop textWindowAtTop);
 
     Nanos Deadline() const override;
     void Due() override;
@@ -53,6 +59,7 @@ private:
     Machine& machine_;
     int terminalFd_;
     EnvironmentLookup environment_;
+    TextWindowAtTop textWindowAtTop_;
     std::unique_ptr<PictureView> picture_;  // null where no view could be had
     bool pictureSought_ = false;
     CursesTextCells textCells_;

@@ -77,6 +77,7 @@ private:
 };
 
 const EnvironmentLookup kNoEnvironment = [](const char*) -> const char* { return nullptr; };
+const TextWindowAtTop kWindowBelowTheTop = [] { return false; };
 
 TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
     TerminalOnPty pty;
@@ -84,7 +85,7 @@ TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
     int master = pty.master;
     Machine machine;
     MachineScope scope(machine);
-    TextDisplay display(machine, pty.slave, kNoEnvironment);
+    TextDisplay display(machine, pty.slave, kNoEnvironment, kWindowBelowTheTop);
     const auto pastTheNextFrame = std::chrono::milliseconds(150);
 
     WriteConsoleText("first");
@@ -143,7 +144,7 @@ TEST(TextDisplay, TheNextFrameComesLaterTheMoreRowsThisOneScrolled) {
         SCOPED_TRACE(c.written);
         Machine machine;
         MachineScope scope(machine);
-        TextDisplay display(machine, pty.slave, kNoEnvironment);
+        TextDisplay display(machine, pty.slave, kNoEnvironment, kWindowBelowTheTop);
         for (int line = 0; line < TextRows; ++line) {
             WriteConsoleText(("line " + std::to_string(line) + " of the full screen\r\n").c_str());
         }
