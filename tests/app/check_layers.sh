@@ -67,10 +67,10 @@ only $vpc/cabling "$vpc/(cabling|machine|devices|cable)/|$vpc/(settings|module_l
 only $vpc/terminal/shared "$vpc/terminal/shared/" "the terminal's shared parts know no part of it"
 only $vpc/terminal/picture "$vpc/terminal/(picture|shared)/|$vpc/(settings|module_loader)\.h|image/|$pc" \
   "the picture views know the terminal's shared parts only"
-only $vpc/terminal "$vpc/terminal/|$vpc/(machine|cable)/|$vpc/settings\.h|platform/common/|platform/[a-z_]+\.h|$pc" \
-  "the terminal knows the machine, not the cabling, the printer or the platform interface's functions"
-only $vpc/printer "$vpc/(printer|machine|cable)/|$vpc/(settings|module_loader)\.h|platform/[a-z_]+\.h|image/|$pc" \
-  "the printer knows the machine, not the terminal or the cabling"
+only $vpc/terminal "$vpc/terminal/|$vpc/(machine|cable)/|$vpc/settings\.h|$pc" \
+  "the terminal knows the machine, not the cabling, the printer or the platform and its common code"
+only $vpc/printer "$vpc/(printer|machine|cable)/|$vpc/(settings|module_loader)\.h|image/|$pc" \
+  "the printer knows the machine, not the terminal, the cabling or the platform and its common code"
 only $vpc "$vpc/[a-z_]+\.h" "settings and the module loader stand alone"
 for tool in tools/*/; do
   tool=${tool%/}
