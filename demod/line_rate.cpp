@@ -7,11 +7,13 @@
 namespace demod {
 namespace {
 
-// A line and the next share most of their variation in a chart (its paper, its long strokes),
-// and the two halves of a line do not: what else changes slowly (a step from one carrier to
-// another, a fade) is as like itself half a line later as a line later. Noise and speech are
-// like themselves at neither.
-constexpr double kLeastLikeness = 0.4;
+// A line and the next share the chart's strokes, which match only at that very lag: a few
+// columns either way they no longer do. What else changes slowly (a chart's paper, a step from
+// one carrier to another, a fade) is as like itself a little off the line as on it, and noise
+// and speech are like themselves at no lag. Half a line on, a chart is not like itself, but a
+// chart at twice the rate is, which tells the rates apart.
+constexpr double kLeastSharpness = 0.12;
+constexpr double kOffShare = 1.0 / 32;
 
 // How much [from, to) of `track` is like itself `lag` samples later, from -1 to 1.
 double Likeness(const FrequencyTrack& track, int64_t from, int64_t to, double mean, int64_t lag) {
@@ -24,6 +26,13 @@ double Likeness(const FrequencyTrack& track, int64_t from, int64_t to, double me
     return energy > 0 ? together / energy : 0;
 }
 
+// How much more like itself the stretch is at `lag` than a little either side of it.
+double Sharpness(const FrequencyTrack& track, int64_t from, int64_t to, double mean, double lag) {
+    const int64_t at = std::llround(lag), off = std::llround(lag * kOffShare);
+    return Likeness(track, from, to, mean, at) - 0.5 * (Likeness(track, from, to, mean, at - off) +
+                                                        Likeness(track, from, to, mean, at + off));
+}
+
 }  // namespace
 
 std::optional<int> FindLineRate(const FrequencyTrack& track, int64_t from, int64_t to,
@@ -32,15 +41,15 @@ std::optional<int> FindLineRate(const FrequencyTrack& track, int64_t from, int64
     for (int64_t n = from; n < to; ++n) mean += track.At(n);
     mean /= double(to - from);
     std::optional<int> found;
-    double best = kLeastLikeness;
+    double best = kLeastSharpness;
     for (int rate : {60, 90, 120, 240}) {
         if (lpm && *lpm != rate) continue;
-        const int64_t line = std::llround(NominalLineSamples(rate));
-        if (2 * line > to - from) continue;
-        const double likeness = Likeness(track, from, to, mean, line) -
-                                Likeness(track, from, to, mean, line / 2);
-        if (likeness > best) {
-            best = likeness;
+        const double line = NominalLineSamples(rate);
+        if (2 * line > double(to - from)) continue;
+        const double sharpness = Sharpness(track, from, to, mean, line) -
+                                 Sharpness(track, from, to, mean, line / 2);
+        if (sharpness > best) {
+            best = sharpness;
             found = rate;
         }
     }
