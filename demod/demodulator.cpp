@@ -75,7 +75,9 @@ std::vector<Event> Demodulator::Push(const float* audio, size_t count) {
     for (size_t done = 0; done < audio_.size();) {
         size_t piece = std::min(audio_.size() - done, size_t(kToneBlockAudio - blockFill_));
         hz_.clear();
-        discriminator_.Process(&audio_[done], piece, &hz_);
+        noise_.clear();
+        discriminator_.Process(&audio_[done], piece, &hz_, &noise_);
+        blanker_.Process(hz_.data(), noise_.data(), hz_.size(), line_);
         track_.Append(hz_.data(), hz_.size());
         tones_.AddAudio(&audio_[done], piece);
         done += piece;
@@ -271,6 +273,7 @@ void Demodulator::FollowPhasing(std::vector<Event>* events) {
 void Demodulator::BeginPicture(double lineStart, double line, bool aligned,
                                std::vector<Event>* events) {
     state_ = State::kPicture;
+    blanker_.Engage(true);
     rowStart_ = lineStart;
     line_ = line;
     measureSlant_ = !aligned && !options_.ppm;
@@ -337,6 +340,7 @@ void Demodulator::EndPicture(int64_t stopStart, std::vector<Event>* events) {
     state_ = State::kSearching;
     guardBlocks_ = 0;
     discriminator_.Guard(false);
+    blanker_.Engage(false);
 }
 
 // A row that began more than half a line before the signal was mostly picture.

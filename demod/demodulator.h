@@ -12,6 +12,7 @@
 #include "demod/fm_discriminator.h"
 #include "demod/frequency_track.h"
 #include "demod/level_tracker.h"
+#include "demod/noise_blanker.h"
 #include "demod/options.h"
 #include "demod/phasing.h"
 #include "demod/rates.h"
@@ -94,6 +95,7 @@ private:
     const int sampleRate_;
     Resampler resampler_;
     FmDiscriminator discriminator_;
+    NoiseBlanker blanker_;
     ToneDetector tones_;
     ToneHistory history_;
     FrequencyTrack track_;
@@ -126,6 +128,7 @@ private:
     int64_t brokenSamples_ = 0;
     std::vector<float> audio_;  // scratch: one piece at the demodulator's rate
     std::vector<float> hz_;
+    std::vector<float> noise_;
     int blockFill_ = 0;
     double meanSquare_ = 0;
 };

@@ -19,6 +19,13 @@ namespace {
 constexpr unsigned kFilterTaps = 63;
 constexpr float kFilterCutoffHz = 700;
 constexpr float kStopBandDb = 60;
+// Below the fax band, even tuned 250 Hz low and with its sidebands, inside what a receiver's
+// audio passes: 400 to 850 Hz, and 60 dB down from 1200 Hz on.
+constexpr unsigned kBelowBandOrder = 6;
+constexpr float kBelowBandPrototype = 250.0f / kAudioRate;
+constexpr float kBelowBandHz = 550;
+// Both bands' power over about 3 ms.
+constexpr double kNoiseShare = 1.0 / 8;
 
 static_assert(kDecimation == 4, "the decimator takes its input in groups of four");
 
@@ -28,6 +35,7 @@ struct FmDiscriminator::Liquid {
     nco_crcf nco;
     firdecim_crcf decimator;
     freqdem discriminator;
+    iirfilt_rrrf belowBand;
 };
 
 FmDiscriminator::FmDiscriminator(double centreHz, double shiftHz)
@@ -38,14 +46,29 @@ FmDiscriminator::FmDiscriminator(double centreHz, double shiftHz)
     liquid_->decimator = firdecim_crcf_create(kDecimation, taps, kFilterTaps);
     // A modulation factor of one over the rate makes the output Hz.
     liquid_->discriminator = freqdem_create(1.0f / kFrequencyRate);
+    liquid_->belowBand = iirfilt_rrrf_create_prototype(
+        LIQUID_IIRDES_CHEBY2, LIQUID_IIRDES_BANDPASS, LIQUID_IIRDES_SOS, kBelowBandOrder,
+        kBelowBandPrototype, kBelowBandHz / kAudioRate, 1, 60);
     if (liquid_->nco == nullptr || liquid_->decimator == nullptr ||
-        liquid_->discriminator == nullptr) {
+        liquid_->discriminator == nullptr || liquid_->belowBand == nullptr) {
         throw AudioError("liquid-dsp refused the discriminator's design");
     }
+    // Each band's share of white noise's power, so that noise alone reads 1.
+    constexpr int kSteps = 2048;
+    double below = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        std::complex<float> response;
+        iirfilt_rrrf_freqresponse(liquid_->belowBand, 0.5f * (i + 0.5f) / kSteps, &response);
+        below += std::norm(response) / kSteps;
+    }
+    double band = 0;
+    for (float tap : taps) band += double(tap) * tap;
+    noiseScale_ = band / below;
     Tune(0);
 }
 
 FmDiscriminator::~FmDiscriminator() {
+    iirfilt_rrrf_destroy(liquid_->belowBand);
     freqdem_destroy(liquid_->discriminator);
     firdecim_crcf_destroy(liquid_->decimator);
     nco_crcf_destroy(liquid_->nco);
@@ -57,12 +80,16 @@ void FmDiscriminator::Tune(double offsetHz) {
     nco_crcf_set_frequency(liquid_->nco, float(2 * M_PI * (centreHz_ + offsetHz) / kAudioRate));
 }
 
-void FmDiscriminator::Process(const float* audio, size_t count, std::vector<float>* hz) {
+void FmDiscriminator::Process(const float* audio, size_t count, std::vector<float>* hz,
+                              std::vector<float>* noise) {
     // Noise bursts below the FM threshold swing far beyond white or black: cut them there.
     const float limit = float(shiftHz_);
     for (size_t i = 0; i < count; ++i) {
         nco_crcf_mix_down(liquid_->nco, std::complex<float>(audio[i], 0), &group_[grouped_]);
         nco_crcf_step(liquid_->nco);
+        float below;
+        iirfilt_rrrf_execute(liquid_->belowBand, audio[i], &below);
+        belowBand_ += double(below) * below;
         if (++grouped_ < kDecimation) continue;
         grouped_ = 0;
         std::complex<float> baseband;
@@ -71,6 +98,10 @@ void FmDiscriminator::Process(const float* audio, size_t count, std::vector<floa
         float deviation;
         freqdem_demodulate(liquid_->discriminator, baseband, &deviation);
         hz->push_back(std::clamp(deviation, -limit, limit) + float(offsetHz_));
+        belowPower_ += kNoiseShare * (belowBand_ / kDecimation - belowPower_);
+        bandPower_ += kNoiseShare * (std::norm(baseband) - bandPower_);
+        noise->push_back(float(belowPower_ * noiseScale_ / std::max(bandPower_, 1e-30)));
+        belowBand_ = 0;
     }
 }
 

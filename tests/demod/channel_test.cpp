@@ -114,8 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Condition{"Flutter30dB", FlutterFading(30, 0), 0.1},
                       Condition{"FadeInStart", Dropout({2.5, 0.35}), 0.006},
                       Condition{"CrashInStart", Burst({2.5, 0.25}), 0.006},
-                      Condition{"Crashes", Crashes(20, false), 0.02},
-                      Condition{"CrashesWithAgc", Crashes(20, true), 0.03},
+                      // A crash's pixels come from the row above: 1.8 % wrong where they
+                      // were the noise's.
+                      Condition{"Crashes", Crashes(20, false), 0.013},
+                      Condition{"CrashesWithAgc", Crashes(20, true), 0.015},
                       Condition{"Alternation200HzLow", Mistuned(-200), 0.006},
                       Condition{"ToneStart10HzOff", Mistuned(10), 0.006, true},
                       Condition{"ToneStart200HzOff", Mistuned(200), 0.006, true},
