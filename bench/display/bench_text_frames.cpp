@@ -1,5 +1,5 @@
 // Frames of the text screen while lines stream in, as the terminal benchmark sends them (79
-// characters and CR LF at 3840 bytes a second, 5 frames a second as while lines stream past, for
+// characters and CR LF at 3840 bytes a second, a frame a second as while lines stream past, for
 // an 80x25 tmux pane's terminal): the cells handed to ncurses and its update, into a file. "bytes" is what a frame sends to the
 // terminal. Back to back, with the caches warm: a frame in the program costs two to three times
 // as much.
@@ -20,7 +20,7 @@
 
 namespace {
 
-const int kBytesPerFrame = 3840 / 5;
+const int kBytesPerFrame = 3840;
 
 std::string NumberedLine(int n) {
     char number[16];

@@ -67,6 +67,17 @@ def last_line_shown(term):
     return numbers[-1] if numbers else None
 
 
+def next_frame(term):
+    """The last line of the next frame and when it came: ours draw a stream once a second, so
+    that the screen between frames tells the line's progress a frame late."""
+    shown = last_line_shown(term)
+    while True:
+        time.sleep(0.01)
+        now = last_line_shown(term)
+        if now != shown:
+            return now, time.monotonic()
+
+
 def sustained(program, argument, line_bits, seconds):
     """The share of the line's rate taken, over `seconds` after the warm-up."""
     rate = line_bits / 10
@@ -80,9 +91,9 @@ def sustained(program, argument, line_bits, seconds):
             feeder = Feeder(device, rate)
         feeder.start()
         time.sleep(WARM_UP)
-        first, began = last_line_shown(term), time.monotonic()
+        first, began = next_frame(term)
         time.sleep(seconds)
-        last, ended = last_line_shown(term), time.monotonic()
+        last, ended = next_frame(term)
         feeder.stop = True
         feeder.join()
     return 100 * (last - first) * LINE / (ended - began) / rate

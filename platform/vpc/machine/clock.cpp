@@ -112,6 +112,7 @@ void MachineClock::PollDescriptors(Nanos timeout) {
     }
     // A signal ends the poll early (EINTR), which is what a waiting machine wants.
     if (host_.Poll(pollSet_, timeout) <= 0) return;
+    inputWaitStart_ = kNever;
     for (size_t k = 0; k < pollSet_.size(); ++k) {
         if (pollSet_[k].revents == 0) continue;
         if (pollOwners_[k] < peripherals_.size()) peripherals_[pollOwners_[k]]->Woken();
@@ -122,6 +123,9 @@ void MachineClock::PollDescriptors(Nanos timeout) {
 // since in a virtual machine a read may cost as much as the rest of a wake-up.
 Nanos MachineClock::BlockUntil(Nanos event, Nanos deadline, Nanos real) {
     Nanos host = real + forgiven_;
+    if (event != kNever) inputWaitStart_ = kNever;
+    else if (inputWaitStart_ == kNever) inputWaitStart_ = host;
+    waitingForInputSince_ = inputWaitStart_;
     RunDuePeripherals(host);
     Nanos wake = std::min(event == kNever ? kNever : event + kWakeSlack, deadline);
     if (wake != kNever) wake += forgiven_;
@@ -130,6 +134,7 @@ Nanos MachineClock::BlockUntil(Nanos event, Nanos deadline, Nanos real) {
     host = HostNow();
     // What a peripheral did there (a display drawn) took time of its own.
     if (RunDuePeripherals(host)) host = HostNow();
+    waitingForInputSince_ = kNever;
     return host - forgiven_;
 }
 

@@ -112,6 +112,11 @@ public:
     // too, never past what the wait was for; a descriptor or a deadline may end it early.
     void WaitUntil(Nanos event, Nanos deadline);
 
+    // Since when, in host time, the machine has been blocked with no device event due and no
+    // descriptor woken: the program has taken all its input; kNever while it is not so blocked.
+    // (A display draws then what it would otherwise leave for later.)
+    Nanos WaitingForInputSince() const { return waitingForInputSince_; }
+
     // Keyboard, display and the like, served at the boundaries while they want it, woken by their
     // descriptor and their deadline.
     void Attach(HostPeripheral* peripheral);
@@ -140,6 +145,9 @@ private:
     uint64_t videoGeneration_ = 0;
     uint64_t videoAtCheck_ = 0;
     unsigned quietChecks_ = 0;
+    // Blocks in a row with nothing due and no descriptor woken are one wait for input.
+    Nanos inputWaitStart_ = kNever;
+    Nanos waitingForInputSince_ = kNever;
 
     // Host time's origin in the monotonic clock, and the lag forgiven so far: real time as the
     // machine follows it is host time less that.

@@ -50,8 +50,11 @@ int CursesTextCells::Draw(const uint8_t* cells, const ScreenView& view) {
     // ncurses may then move lines with the terminal's own scrolling.
     idlok(stdscr, TRUE);
     int scrolled = ScrollAsTheScreenDid(cells);
+    rowsDrawn_ = 0;
     for (int row = 0; row < view_.rows; ++row) {
-        if (!DrawnAt(cells, row, row)) DrawRow(cells, row);
+        if (DrawnAt(cells, row, row)) continue;
+        DrawRow(cells, row);
+        ++rowsDrawn_;
     }
     return scrolled;
 }

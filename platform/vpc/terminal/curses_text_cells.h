@@ -23,6 +23,8 @@ public:
     // Writes `view` of the 80x25 text memory `cells` (character, attribute) into stdscr, at the
     // terminal's top-left; the caller refreshes. The rows moved up as a scroll, or 0.
     int Draw(const uint8_t* cells, const ScreenView& view);
+    // The rows the last Draw wrote, moved ones aside.
+    int RowsDrawn() const { return rowsDrawn_; }
     // The terminal no longer shows what was drawn (cleared, or written over): all of it again.
     void Forget();
     // One terminal row was written over (a notice).
@@ -55,6 +57,7 @@ private:
     std::array<uint8_t, TextRows * kRowBytes> shown_{};
     std::array<bool, TextRows> known_{};
     std::array<AttributeCells, 256> attributeCells_;
+    int rowsDrawn_ = 0;
 };
 
 }  // namespace vpc

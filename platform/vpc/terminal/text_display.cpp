@@ -23,10 +23,13 @@ namespace {
 
 const Nanos kTextInterval = 40 * kMillisecond;     // 25 redraws a second
 // Lines streaming past scroll the window at every frame and are not read one by one, while a
-// frame that scrolls costs ncurses some 270,000 instructions whatever it shows (it compares and
-// hashes every row that moved): 10 a second for a line at a time, 5 for several.
+// frame that scrolls costs ncurses some 400,000 instructions, most of them whatever it shows:
+// 10 a second for a line at a time, one for several. The last frame of a stream comes as soon as
+// the line goes quiet (NextTextFrame).
 const Nanos kScrollingTextInterval = 100 * kMillisecond;
-const Nanos kStreamingTextInterval = 200 * kMillisecond;
+const Nanos kStreamingTextInterval = 1000 * kMillisecond;
+// A line quiet that long has stopped for now; a stream's pauses are shorter.
+const Nanos kQuietLine = 50 * kMillisecond;
 const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 // A picture that changed all over (a scroll, an image mode) costs a whole render: at most 2 a
 // second, and fewer where one takes long (large sixel images), so that they keep to a share of
@@ -34,9 +37,13 @@ const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
 const Nanos kWholePictureInterval = 500 * kMillisecond;
 const Nanos kWholePictureShare = 50;  // at most one part in this
 
-Nanos TextIntervalAfter(int rowsScrolled) {
-    if (rowsScrolled == 0) return kTextInterval;
-    return rowsScrolled == 1 ? kScrollingTextInterval : kStreamingTextInterval;
+// By the rows a frame brought in, scrolled or else written anew beside the cursor's: none, a
+// line, or several (lines streaming past faster than the frames, say, which scroll nothing that
+// was shown).
+Nanos TextIntervalAfter(int rowsScrolled, int rowsDrawn) {
+    int brought = rowsScrolled > 0 ? rowsScrolled : rowsDrawn - 1;
+    if (brought <= 0) return kTextInterval;
+    return brought == 1 ? kScrollingTextInterval : kStreamingTextInterval;
 }
 
 // A terminal still holding much of what it was sent (a slow link, output stopped) gets the next
@@ -89,7 +96,21 @@ bool TextDisplay::Changed(const Shown& now) const {
 Nanos TextDisplay::Deadline() const {
     Shown now = Current();
     if (!Changed(now)) return kNever;
-    return now.mode == shown_.mode ? nextDraw_ : 0;
+    return now.mode == shown_.mode ? NextFrame(now.mode) : 0;
+}
+
+Nanos TextDisplay::NextFrame(uint8_t mode) const {
+    if (mode == VideoModeGraphics) return nextDraw_;
+    return NextTextFrame();
+}
+
+// Once the machine has waited a moment for input, the screen holds all that the line brought: it
+// is drawn then, at the pace of changes within the screen, rather than at the end of a stream's
+// interval.
+Nanos TextDisplay::NextTextFrame() const {
+    Nanos since = machine_.Clock().WaitingForInputSince();
+    if (since == kNever) return nextDraw_;
+    return std::min(nextDraw_, std::max(since + kQuietLine, lastTextFrame_ + kTextInterval));
 }
 
 void TextDisplay::Due() { Update(); }
@@ -112,7 +133,7 @@ void TextDisplay::Update() {
     }
     Nanos time = machine_.Clock().HostNow();
     if (now.mode == shown_.mode) {
-        if (time < nextDraw_) return;
+        if (time < NextFrame(now.mode)) return;
         if (!TakesMoreOutput(terminalFd_)) {
             nextDraw_ = time + kTextInterval;
             return;
@@ -157,7 +178,9 @@ void TextDisplay::DrawText(Nanos time) {
         move(shownRow, shownColumn);
     }
     refresh();
-    nextDraw_ = time + TextIntervalAfter(scrolled);
+    lastTextFrame_ = time;
+    // A frame asked to draw everything tells nothing of what the program writes.
+    nextDraw_ = time + TextIntervalAfter(scrolled, redrawAll_ ? 0 : textCells_.RowsDrawn());
 }
 
 // A row of its own below the 25 of the PC's screen, or none.

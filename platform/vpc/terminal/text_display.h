@@ -1,7 +1,8 @@
 // The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
 // mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
-// most about 25 times a second (text that scrolled a row 10, several rows 5, pictures 10, pictures
-// that changed all over 2 or fewer): the next redraw is a deadline that wakes the machine.
+// most about 25 times a second (text that scrolled a row 10, several rows once a second until the
+// machine waits for input, pictures 10, pictures that changed all over 2 or fewer): the next
+// redraw is a deadline that wakes the machine.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -43,8 +44,11 @@ private:
     };
     Shown Current() const;
     bool Changed(const Shown& now) const;
+    // When a frame of the mode may be drawn next.
+    Nanos NextFrame(uint8_t mode) const;
+    Nanos NextTextFrame() const;
     void Update();
-    // The next frame sooner or later as this one scrolled no row, one or several.
+    // The next frame sooner or later as this one brought in no row, one or several.
     void DrawText(Nanos time);
     void LeavePictureBesideTerminal();
     // False when the picture is left for later.
@@ -72,6 +76,7 @@ private:
     bool pictureBeside_ = false;
     bool besideScreenSeen_ = false;  // that screen's text window, reaching the top row, was seen
     Nanos nextDraw_ = 0;
+    Nanos lastTextFrame_ = 0;
     Nanos lastWholePicture_ = 0;
     Nanos lastWholeCost_ = 0;
 };

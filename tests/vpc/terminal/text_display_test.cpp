@@ -126,17 +126,25 @@ TEST(TextDisplay, AFrameWaitsUntilTheTerminalHasTakenWhatItWasSent) {
     close(filler);
 }
 
+std::string Lines(int count) {
+    std::string lines;
+    for (int line = 0; line < count; ++line) lines += "line " + std::to_string(line) + " of a stream\r\n";
+    return lines;
+}
+
 // Lines that stream past are drawn less often than one that scrolls the window by itself, and
 // that less often than a change within the screen.
-TEST(TextDisplay, TheNextFrameComesLaterTheMoreRowsThisOneScrolled) {
+TEST(TextDisplay, TheNextFrameComesLaterTheMoreRowsThisOneBroughtIn) {
     struct Case {
-        const char* written;
+        std::string written;
         Nanos interval;
     };
     const Case cases[] = {
         {"more on the same line", 40 * kMillisecond},
         {"\r\na line", 100 * kMillisecond},
-        {"\r\nfive\r\nlines\r\nat\r\nonce\r\nhere", 200 * kMillisecond},
+        {"\r\nfive\r\nlines\r\nat\r\nonce\r\nhere", 1000 * kMillisecond},
+        // More than the screen holds: nothing shown before is left to scroll.
+        {Lines(30), 1000 * kMillisecond},
     };
     TerminalOnPty pty;
     ASSERT_TRUE(pty.Open());
@@ -150,7 +158,7 @@ TEST(TextDisplay, TheNextFrameComesLaterTheMoreRowsThisOneScrolled) {
         }
         display.Due();
         Take(pty.master);
-        WriteConsoleText(c.written);
+        WriteConsoleText(c.written.c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Nanos before = machine.Clock().HostNow();
         display.Due();
@@ -160,6 +168,41 @@ TEST(TextDisplay, TheNextFrameComesLaterTheMoreRowsThisOneScrolled) {
         EXPECT_GE(display.Deadline(), before + c.interval);
         EXPECT_LE(display.Deadline(), after + c.interval);
     }
+}
+
+// A stream's frames wait for their interval while the machine has input to take; once it has
+// waited a moment for more, what the line brought is drawn at once.
+TEST(TextDisplay, AStreamIsDrawnAtOnceWhenTheLineGoesQuiet) {
+    TerminalOnPty pty;
+    ASSERT_TRUE(pty.Open());
+    MachineOptions options;
+    options.manualClock = false;
+    Machine machine(options);
+    MachineScope scope(machine);
+    TextDisplay display(machine, pty.slave, kNoEnvironment, kWindowBelowTheTop);
+    machine.Clock().Attach(&display);
+    WriteConsoleText(Lines(TextRows).c_str());
+    display.Due();
+    Take(pty.master);
+    WriteConsoleText(Lines(30).c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    display.Due();
+    Take(pty.master);
+    WriteConsoleText("the last line");
+
+    // Waiting for a character due in 200 ms: more input is on its way.
+    Nanos begun = machine.Clock().HostNow();
+    machine.Clock().WaitUntil(machine.Now() + 200 * kMillisecond, kNever);
+    EXPECT_EQ(Take(pty.master).find("the last line"), std::string::npos);
+    EXPECT_LT(machine.Clock().HostNow() - begun, 900 * kMillisecond);
+
+    // Waiting with nothing due: the frame comes a moment into the wait, long before its interval.
+    begun = machine.Clock().HostNow();
+    machine.Clock().WaitUntil(kNever, machine.Now() + 2 * kSecond);
+    Nanos waited = machine.Clock().HostNow() - begun;
+    EXPECT_NE(Take(pty.master).find("the last line"), std::string::npos);
+    EXPECT_LT(waited, 500 * kMillisecond);
+    machine.Clock().Detach(&display);
 }
 
 }  // namespace
