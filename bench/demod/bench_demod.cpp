@@ -26,6 +26,7 @@
 #include "tests/demod/support/pixel_errors.h"
 #include "tests/demod/support/private_pulse_server.h"
 #include "tests/demod/support/wefax_modulator.h"
+#include "tests/support/temporary_folder.h"
 
 namespace demod {
 namespace {
@@ -248,9 +249,9 @@ void Grey(const std::string& folder) {
 // Every section, or those named on the command line (speed, standard, fldigi-recording, hour,
 // hour-speech, live, noise, channels, grey).
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/nimbo-bench-demod-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    const std::string folder = pattern;
+    const TemporaryFolder scratch("nimbo-bench-demod");
+    if (scratch.Path().empty()) return 1;
+    const std::string& folder = scratch.Path();
     const std::vector<std::pair<std::string, std::function<void()>>> sections = {
         {"speed", demod::Speed},
         {"standard", demod::StandardForm},
@@ -268,6 +269,5 @@ int main(int argc, char** argv) {
         run();
         std::fflush(stdout);
     }
-    std::system(("rm -rf '" + folder + "'").c_str());
     return demod::unmeasured == 0 ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -78,13 +77,11 @@ std::vector<PcKey> Typed(const std::string& text) {
 void PictureSession::SetUp() {
     ResetPortableGlobals();
     SetCurrentKeyboard(&keyboard);
-    char pattern[] = "/tmp/nimbo-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    ASSERT_FALSE(folder_.Path().empty());
     char* previous = getcwd(nullptr, 0);
     previousFolder_ = previous;
     free(previous);
-    ASSERT_EQ(chdir(folder.c_str()), 0);  // where printed pages land
+    ASSERT_EQ(chdir(folder_.Path().c_str()), 0);  // where printed pages land
     vpc::PlugPrinter(vpc::HostSettings(), [] { return false; });
 
     ImageBuffer = AllocateFarMemory(ImageBufferSize / 16);
@@ -98,8 +95,6 @@ void PictureSession::SetUp() {
 void PictureSession::TearDown() {
     SetCurrentKeyboard(nullptr);
     (void)chdir(previousFolder_.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 void PictureSession::Run(const std::function<void()>& body, std::vector<Step> steps) {

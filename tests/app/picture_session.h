@@ -11,6 +11,7 @@
 #include "platform/vpc/machine/machine.h"
 #include "platform/vpc/terminal/keyboard.h"
 #include "tests/support/scripted_cable.h"
+#include "tests/support/temporary_folder.h"
 
 namespace vpc {
 
@@ -50,15 +51,15 @@ protected:
     Bytes Video();     // the 38400 bytes at A000:0000
     void SetPicture(const Bytes& bytes);
 
-    std::string PathOf(const std::string& name) const { return folder + "/" + name; }
+    std::string PathOf(const std::string& name) const { return folder_.Path(name); }
 
     Machine machine;
     MachineScope scope{machine};
     Keyboard keyboard;
     ScriptedPort port = AddScriptedPort(machine);
-    std::string folder;
 
 private:
+    TemporaryFolder folder_{"nimbo-picture"};
     std::string previousFolder_;
 };
 

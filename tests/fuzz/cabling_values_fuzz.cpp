@@ -19,6 +19,7 @@
 #include "platform/vpc/printer/print_destination.h"
 #include "platform/vpc/settings.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -43,24 +44,17 @@ std::map<std::string, std::string> Environment(const uint8_t* data, size_t size)
 class Sandbox {
 public:
     Sandbox() {
-        char name[] = "/tmp/nimbo-fuzz-cabling-XXXXXX";
-        Check(mkdtemp(name) != nullptr);
-        folder_ = name;
+        Check(!folder_.Path().empty());
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         Check(master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0);
         Check(symlink(ptsname(master_), Path("pty").c_str()) == 0);
         std::ofstream(Path("file")) << "not a terminal\n";
     }
-    ~Sandbox() {
-        unlink(Path("pty").c_str());
-        unlink(Path("file").c_str());
-        rmdir(folder_.c_str());
-        close(master_);
-    }
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    ~Sandbox() { close(master_); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
 private:
-    std::string folder_;
+    TemporaryFolder folder_{"nimbo-fuzz-cabling"};
     int master_ = -1;
 };
 

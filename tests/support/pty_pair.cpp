@@ -18,14 +18,12 @@
 #include <gtest/gtest.h>
 
 PtyPair::PtyPair() {
-    char pattern[] = "/tmp/nimbo-pty-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    if (folder_.Path().empty()) {
         ADD_FAILURE() << "no temporary folder";
         return;
     }
-    dir_ = pattern;
-    a_ = dir_ + "/a";
-    b_ = dir_ + "/b";
+    a_ = folder_.Path("a");
+    b_ = folder_.Path("b");
     ready_ = Start();
 }
 
@@ -99,11 +97,7 @@ std::vector<int> HoldPtysBelow(unsigned number) {
     return held;
 }
 
-PtyPair::~PtyPair() {
-    Unplug();
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-}
+PtyPair::~PtyPair() { Unplug(); }
 
 RawFd::RawFd(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
     EXPECT_GE(fd_, 0) << path;

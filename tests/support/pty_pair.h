@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 class PtyPair {
 public:
     PtyPair();  // fails the test (ADD_FAILURE) when socat does not come up
@@ -25,7 +27,8 @@ public:
 private:
     bool Start();
 
-    std::string dir_, a_, b_;
+    TemporaryFolder folder_{"nimbo-pty"};  // where the paths are
+    std::string a_, b_;
     std::string device_;  // the pty A leads to
     pid_t socat_ = -1;
     bool ready_ = false;

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "tests/support/temporary_folder.h"
+
 namespace demod {
 
 class PrivatePulseServer {
@@ -19,7 +21,7 @@ public:
     void Play(const std::string& path);
 
 private:
-    std::string folder_;
+    TemporaryFolder folder_{"nimbo-pulse"};  // its state, its socket and the players' pids
     bool running_ = false;
 };
 

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -51,16 +50,14 @@ int FreeTcpPort() {
 }
 
 Ser2netServer::Ser2netServer(const std::string& tty) {
-    char pattern[] = "/tmp/nimbo-ser2net-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    if (folder_.Path().empty()) {
         ADD_FAILURE() << "no temporary folder";
         return;
     }
-    dir_ = pattern;
     comPort_ = FreeTcpPort();
     rawPort_ = FreeTcpPort();
-    config_ = dir_ + "/ser2net.yaml";
-    pidFile_ = dir_ + "/ser2net.pid";
+    config_ = folder_.Path("ser2net.yaml");
+    pidFile_ = folder_.Path("ser2net.pid");
     std::ofstream(config_) << "connection: &com\n"
                           << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << comPort_ << "\n"
                           << "  connector: serialdev," << tty << ",9600n81,local\n"
@@ -99,8 +96,4 @@ void Ser2netServer::Stop() {
     server_ = -1;
 }
 
-Ser2netServer::~Ser2netServer() {
-    Stop();
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-}
+Ser2netServer::~Ser2netServer() { Stop(); }

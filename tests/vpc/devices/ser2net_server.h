@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/temporary_folder.h"
+
 class Ser2netServer {
 public:
     explicit Ser2netServer(const std::string& tty);  // fails the test when ser2net does not listen
@@ -20,7 +22,8 @@ public:
     void Start();
 
 private:
-    std::string dir_, config_, pidFile_;
+    TemporaryFolder folder_{"nimbo-ser2net"};  // its configuration and pid file
+    std::string config_, pidFile_;
     int comPort_ = 0, rawPort_ = 0;
     pid_t server_ = -1;
     bool ready_ = false;

@@ -10,6 +10,7 @@
 #include "platform/common/run_time_error_text.h"
 #include "platform/runtime.h"
 #include "tests/support/platform_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace vpc {
 namespace {
@@ -51,24 +52,18 @@ TEST_F(ExitSequenceTest, TheLatestInstalledHandlerRunsFirstThenTheProgramEndsWit
 class RunTimeErrorTest : public PlatformTest {
 protected:
     std::string OutputOf(const std::string& name) {
-        std::ifstream file(Path(name), std::ios::binary);
+        std::ifstream file(folder_.Path(name), std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
     }
-    // Named in the parent: the child has a process id of its own.
-    std::string Path(const std::string& name) { return prefix_ + name; }
     void SendOutputTo(const std::string& name) {
-        FILE* file = std::fopen(Path(name).c_str(), "w");
+        FILE* file = std::fopen(folder_.Path(name).c_str(), "w");
         dup2(fileno(file), STDOUT_FILENO);
-    }
-    ~RunTimeErrorTest() override {
-        std::remove(Path("raise").c_str());
-        std::remove(Path("check").c_str());
     }
 
 private:
-    std::string prefix_ = ::testing::TempDir() + "nimbo_platform_" + std::to_string(getpid()) + "_";
+    TemporaryFolder folder_{"nimbo-exit-sequence"};  // the child's, made before it is forked
 };
 
 const char* const kErrorLine = "^Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$";
