@@ -6,11 +6,10 @@ that prints our figures beside the references' with the ratios.
 import os
 import shutil
 import sys
+import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "harness"))
-from nimbo_e2e import Workspace, wait_until  # noqa: E402,F401
-from program_texts import program_text  # noqa: E402,F401
+from nimbo_e2e import Workspace, wait_until  # noqa: F401
+from program_texts import program_text  # noqa: F401
 
 QUIET_PORTS = {f"NIMBO_COM{n}": "none" for n in range(2, 5)}
 # What each reference prints once it has opened the port.
@@ -75,6 +74,15 @@ def start(ws, program, baud, device=None):
     term.wait_for_text(ready)
     pid = wait_until(lambda: find_pid(ws, name_of(program)), what=f"the pid of {name_of(program)}")
     return device, term, pid
+
+
+def send_paced(device, stream, rate, pieces_a_second=10):
+    """`stream` at `rate` bytes a second, written in `pieces_a_second` pieces a second."""
+    piece = max(1, rate // pieces_a_second)
+    began = time.monotonic()
+    for offset in range(0, len(stream), piece):
+        device.write(stream[offset:offset + piece])
+        time.sleep(max(0.0, began + (offset + piece) / rate - time.monotonic()))
 
 
 def tick_seconds(pid):

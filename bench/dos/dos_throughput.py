@@ -18,10 +18,9 @@ import re
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "harness"))
-from dosbox_session import DosSession, wait_until  # noqa: E402
-from dos_programs import PICTURE_BYTES, expected_picture, screen_picture  # noqa: E402
-from program_texts import program_text  # noqa: E402
+from dosbox_session import DosSession, wait_until
+from dos_programs import PICTURE_BYTES, expected_picture, screen_picture
+from program_texts import program_text
 
 LINE_RATE = 3840  # bytes a second at 38400 baud, ten bits a character
 ARGUMENT = 32767  # the BaudRate argument that programs divisor 3

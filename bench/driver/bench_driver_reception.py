@@ -15,10 +15,10 @@ import sys
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "harness"))
-from nimbo_e2e import Workspace, wait_until  # noqa: E402
-from program_texts import program_text  # noqa: E402
-from receiver_steps import enter_picture  # noqa: E402
+from nimbo_e2e import Workspace, wait_until
+from program_texts import program_text
+from receiver_steps import enter_picture
+from side_by_side import send_paced
 
 PICTURE_SIZE = 38400
 ROW = 80
@@ -64,14 +64,6 @@ def drained(device, count):
     time.sleep(1.0)  # the last few bytes still on their way through cable and UART
 
 
-def send_at_line_rate(device, stream):
-    began = time.monotonic()
-    chunk = BYTES_PER_SECOND // 10
-    for start in range(0, len(stream), chunk):
-        device.write(stream[start:start + chunk])
-        time.sleep(max(0.0, began + (start + chunk) / BYTES_PER_SECOND - time.monotonic()))
-
-
 def end_and_save(term, path):
     term.send_keys("x")
     term.wait_for_text(program_text("menu_selection"))
@@ -107,7 +99,7 @@ def scrolled_reception(ws, term, device):
 
 def menu_held_open(ws, term, device):
     stream = pattern(int(MENU_SECONDS * BYTES_PER_SECOND), 3)
-    send_at_line_rate(device, stream)  # the menu is up all the while
+    send_paced(device, stream, BYTES_PER_SECOND)  # the menu is up all the while
     drained(device, len(stream))
     # Done and F1 typed together, both waiting in the keyboard buffer: the terminal shows the
     # byte it takes in the pass that finds F1, and the reception paints the rest from the ring.

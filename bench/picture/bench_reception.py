@@ -15,11 +15,10 @@ import os
 import sys
 import time
 
-sys.path.insert(0, "@NIMBO_BENCH_DIR@")
-from side_by_side import (Table, Workspace, cpu_seconds, is_ours, name_of, peak_memory_mb,  # noqa: E402
-                          program_text, proportional_memory_mb, references, start, wait_until)
+from side_by_side import (Table, Workspace, cpu_seconds, is_ours, name_of, peak_memory_mb,
+                          program_text, proportional_memory_mb, references, send_paced, start, wait_until)
 
-PROGRAMS = [path for path in "@NIMBO_BENCH_PROGRAMS@".split(";") if path and os.path.exists(path)]
+PROGRAMS = [path for path in sys.argv[1:] if os.path.exists(path)]
 PICTURE_SIZE = 38400
 ROW = 80
 FULL = PICTURE_SIZE + ROW
@@ -44,14 +43,6 @@ def expected_picture(stream, scrolls):
                 row = 0
         memory[row * ROW + column] = value
     return bytes(memory[:PICTURE_SIZE])
-
-
-def send_paced(device, stream, rate):
-    chunk = max(1, rate // 20)
-    began = time.monotonic()
-    for offset in range(0, len(stream), chunk):
-        device.write(stream[offset:offset + chunk])
-        time.sleep(max(0.0, began + (offset + chunk) / rate - time.monotonic()))
 
 
 def saved_picture(ws, term):
@@ -79,7 +70,7 @@ def reception(program, rate, count):
             term.wait_for(lambda rows: not any(instructions in row for row in rows), what="graphics mode")
         time.sleep(1.0)
         before, began = cpu_seconds(pid), time.monotonic()
-        send_paced(device, stream, rate)
+        send_paced(device, stream, rate, pieces_a_second=20)
         wait_until(lambda: device.unread_by_program() == 0, timeout=30, what="the stream taken")
         time.sleep(0.5)
         share = 100 * (cpu_seconds(pid) - before) / (time.monotonic() - began)

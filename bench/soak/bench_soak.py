@@ -20,12 +20,10 @@ import sys
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness"))
-from nimbo_e2e import Workspace, wait_until  # noqa: E402
-from dos_programs import expected_picture, test_stream  # noqa: E402
-from program_texts import program_text  # noqa: E402
-from receiver_steps import enter_picture  # noqa: E402
+from nimbo_e2e import Workspace, wait_until
+from dos_programs import expected_picture, test_stream
+from program_texts import program_text
+from receiver_steps import enter_picture
 
 SAMPLE_INTERVAL = 10.0
 LINE_BYTES = 9  # "%07d\r\n"

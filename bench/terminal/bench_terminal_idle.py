@@ -21,10 +21,9 @@ import termios
 import fcntl
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from side_by_side import (Table, Workspace, command, cpu_seconds, is_ours, name_of, program_text,  # noqa: E402
+from side_by_side import (Table, Workspace, command, cpu_seconds, is_ours, name_of, program_text,
                           references, start, voluntary_switches)
-from receiver_steps import enter_picture  # noqa: E402
+from receiver_steps import enter_picture
 
 TARGET_PERCENT = 0.02
 TARGET_FIRST_SCREEN_MS = 10.0

@@ -15,9 +15,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from bench_terminal_throughput import send_paced, text_lines  # noqa: E402
-from side_by_side import Table, Workspace, command, find_process, name_of, references, wait_until  # noqa: E402
+from bench_terminal_throughput import BYTES_PER_SECOND, text_lines
+from side_by_side import Table, Workspace, command, find_process, name_of, references, send_paced, wait_until
 
 BAUD = 38400
 TARGET_PER_BYTE = 800
@@ -42,7 +41,7 @@ def count(ws, started, stream, shown):
     pid = wait_until(lambda: find_process(ws, lambda argv: b"valgrind" in os.path.basename(argv[0])),
                      what="the program under valgrind")
     subprocess.run(["callgrind_control", "--zero", str(pid)], check=True, capture_output=True)
-    send_paced(device, stream)
+    send_paced(device, stream, BYTES_PER_SECOND)
     wait_until(shown, timeout=120, what="the last line", interval=0.2)
     subprocess.run(["callgrind_control", "--dump", str(pid)], check=True, capture_output=True)
     # The dump after zeroing is the one with the highest part number.

@@ -15,8 +15,7 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from side_by_side import Table, Workspace, is_ours, name_of, references, start  # noqa: E402
+from side_by_side import Table, Workspace, is_ours, name_of, references, start
 
 TARGET_SHARE = 99.5
 WARM_UP = 5.0

@@ -15,9 +15,8 @@ import re
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from side_by_side import (QUIET_PORTS, Table, Workspace, cpu_seconds, find_pid, name_of,  # noqa: E402
-                          program_text, references, start, wait_until)
+from side_by_side import (QUIET_PORTS, Table, Workspace, cpu_seconds, find_pid, name_of,
+                          program_text, references, send_paced, start, wait_until)
 
 BAUD = 38400
 BYTES_PER_SECOND = BAUD // 10
@@ -30,15 +29,6 @@ def text_lines(kilobytes):
     return [b"%06d " % n + bytes(b"abcdefghijklmnopqrstuvwxyz"[(n + k) % 26] for k in range(72)) for n in range(count)]
 
 
-def send_paced(device, stream):
-    """At the line's rate, a tenth of a second's worth at a time."""
-    chunk = BYTES_PER_SECOND // 10
-    began = time.monotonic()
-    for offset in range(0, len(stream), chunk):
-        device.write(stream[offset:offset + chunk])
-        time.sleep(max(0.0, began + (offset + chunk) / BYTES_PER_SECOND - time.monotonic()))
-
-
 def shown_in_pane(program, lines):
     """CPU seconds per MiB with the lines drawn in tmux."""
     stream = b"".join(line + b"\r\n" for line in lines)
@@ -46,7 +36,7 @@ def shown_in_pane(program, lines):
         device, term, pid = start(ws, program, BAUD)
         time.sleep(1.0)
         before = cpu_seconds(pid)
-        send_paced(device, stream)
+        send_paced(device, stream, BYTES_PER_SECOND)
         last = lines[-1][:6].decode()
         wait_until(lambda: last in term.text(), timeout=60, what="the last line", interval=0.2)
         used = cpu_seconds(pid) - before
@@ -65,7 +55,7 @@ def plain_lines(program, lines):
         wait_until(lambda: os.path.exists(output) and ready in open(output, "rb").read(), what="the terminal")
         pid = wait_until(lambda: find_pid(ws, name_of(program)), what="the pid")
         before = cpu_seconds(pid)
-        send_paced(device, stream)
+        send_paced(device, stream, BYTES_PER_SECOND)
         last = lines[-1][:6]
         wait_until(lambda: last in open(output, "rb").read(), timeout=60, what="the last line", interval=0.2)
         used = cpu_seconds(pid) - before

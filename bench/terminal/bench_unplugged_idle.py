@@ -11,11 +11,9 @@ import shutil
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "harness"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from side_by_side import cpu_seconds  # noqa: E402
-from nimbo_e2e import Workspace, wait_until  # noqa: E402
-from program_texts import program_text  # noqa: E402
+from side_by_side import cpu_seconds
+from nimbo_e2e import Workspace, wait_until
+from program_texts import program_text
 
 TARGET_PERCENT = 0.1
 TARGET_RETURN = 1.0
