@@ -94,7 +94,10 @@ void Demodulator::StartPicture() { startRequested_ = true; }
 
 std::vector<Event> Demodulator::Finish() {
     std::vector<Event> events;
-    if (state_ != State::kPicture || rowStart_ >= double(track_.End())) return events;
+    if (state_ != State::kPicture) return events;
+    // Rows come at the end of a block; the audio since may have completed one more.
+    EmitRows(&events);
+    if (rowStart_ >= double(track_.End())) return events;
     const std::vector<float> white(size_t(std::ceil(rowStart_ + line_)) - size_t(track_.End()),
                                    float(levels_.White()));
     track_.Append(white.data(), white.size());

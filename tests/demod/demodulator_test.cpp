@@ -271,14 +271,18 @@ INSTANTIATE_TEST_SUITE_P(Demodulator, BetweenCharts, ::testing::Values(false, tr
                              return info.param ? "Speech" : "Silence";
                          });
 
-// A recording that ends inside the picture keeps every line it holds, the last one too.
+// A recording that ends inside the picture keeps every line it holds, the last one too,
+// wherever in a line and in the demodulator's blocks of a tenth of a second it ends.
 TEST(Demodulator, KeepsEveryRowOfAChartCutShort) {
     const image::BilevelImage picture = DemoChartRows(150, 30);
     Transmission form;
     form.stopSeconds = 0;
     form.blackSeconds = 0;
     std::vector<float> audio = ModulateWefax(picture, form);
-    for (double rows : {30.0, 20.5}) {
+    std::vector<double> cuts = {30.0};
+    for (int step = 0; step < 27; ++step) cuts.push_back(20.1 + 0.03 * step);
+    for (double rows : cuts) {
+        SCOPED_TRACE(rows);
         std::vector<float> cut(audio.begin(), audio.end() - size_t((30 - rows) * 0.5 * 11025));
         const std::vector<Chart> charts = Decode(cut, 11025);
         ASSERT_EQ(charts.size(), 1u);
