@@ -29,6 +29,9 @@ constexpr int kRows = 120;
 // start and first row make of it.
 constexpr int kMaxDx = 20;
 constexpr int kMaxDy = 25;
+// Ours again over so many seeds of each channel (and as many bands of the chart): one recording
+// can be lucky in its fades.
+constexpr uint32_t kSeeds = 10;
 
 struct Condition {
     const char* name;
@@ -97,10 +100,37 @@ Errors Measure(const image::BilevelImage& sent, const std::vector<Chart>& charts
 
 struct Figures {
     Errors ours;
+    Errors oursOverSeeds;  // the means
     double speed = 0;  // times real time
     std::optional<Errors> theirs;
     std::string note;
 };
+
+std::vector<float> Recording(const image::BilevelImage& chart, const Condition& condition,
+                             const Channel& channel) {
+    Transmission form;
+    // fldigi's receiver expects its own transmitter's lines, 90.7 ppm short, and 20 lines of
+    // phasing; ours finds the clock and the phasing by itself.
+    form.ppm = -90.7;
+    form.phasingLines = 20;
+    form.toneSignals = condition.toneSignals;
+    return ThroughChannel(ModulateWefax(chart, form), kRate, channel);
+}
+
+Errors OverSeeds(const Condition& condition) {
+    Errors mean{0, 0, 0};
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        const image::BilevelImage chart = DemoChartRows(int(seed * 97 % (480 - kRows)), kRows);
+        Channel channel = condition.channel;
+        channel.seed = 1000 + seed;
+        const std::vector<float> audio = Recording(chart, condition, channel);
+        MemoryAudio source(audio, kRate);
+        const Errors errors = Measure(chart, DecodeRecording(source, Options()));
+        mean.shown += errors.shown / kSeeds;
+        mean.aligned += errors.aligned / kSeeds;
+    }
+    return mean;
+}
 
 }  // namespace
 
@@ -113,19 +143,14 @@ void ChannelTable(const std::string& folder) {
     // Ours first, each timed alone, before any fldigi starts beside it.
     for (size_t i = 0; i < conditions.size(); ++i) {
         charts.push_back(DemoChartRows(int(60 + 37 * i) % (480 - kRows), kRows));
-        Transmission form;
-        // fldigi's receiver expects its own transmitter's lines, 90.7 ppm short, and 20 lines of
-        // phasing; ours finds the clock and the phasing by itself.
-        form.ppm = -90.7;
-        form.phasingLines = 20;
-        form.toneSignals = conditions[i].toneSignals;
         const std::vector<float> audio =
-            ThroughChannel(ModulateWefax(charts[i], form), kRate, conditions[i].channel);
+            Recording(charts[i], conditions[i], conditions[i].channel);
         MemoryAudio source(audio, kRate);
         const double start = ThreadSeconds();
         const std::vector<Chart> decoded = DecodeRecording(source, Options());
         rows[i].speed = double(audio.size()) / kRate / (ThreadSeconds() - start);
         rows[i].ours = Measure(charts[i], decoded);
+        rows[i].oursOverSeeds = OverSeeds(conditions[i]);
         const std::string recording = folder + "/channel" + std::to_string(i) + ".wav";
         if (fldigi && WriteAudio(recording, audio, kRate, &rows[i].note)) recordings[i] = recording;
     }
@@ -143,8 +168,8 @@ void ChannelTable(const std::string& folder) {
         "rows in the largest picture (goals: moderate <= 2 %%, poor <= 3 %%, a fade or crash in "
         "the start and a plain tone off tune <= 0.6 %%, clean <= 0.5 %%; fewer than fldigi):\n"
         "  condition                          nimbo-demod: shown aligned rows   fldigi: shown "
-        "aligned rows   shown fldigi/ours   speed\n",
-        kRows, kMaxDx, kMaxDy);
+        "aligned rows   shown fldigi/ours   speed   nimbo-demod over %u seeds: shown aligned\n",
+        kRows, kMaxDx, kMaxDy, kSeeds);
     double slowest = 1e30;
     for (size_t i = 0; i < conditions.size(); ++i) {
         const Figures& row = rows[i];
@@ -158,7 +183,8 @@ void ChannelTable(const std::string& folder) {
         } else {
             std::printf("   %-40s", fldigi ? row.note.c_str() : "(fldigi is not installed)");
         }
-        std::printf("     %5.0fx\n", row.speed);
+        std::printf("     %5.0fx   %8.2f %% %6.2f %%\n", row.speed, 100 * row.oursOverSeeds.shown,
+                    100 * row.oursOverSeeds.aligned);
     }
     std::printf("  slowest decode: %.0fx real time on one core (goal >= 300x)\n", slowest);
 }
