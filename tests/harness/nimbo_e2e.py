@@ -198,11 +198,13 @@ class SerialDevice:
 
 
 class Terminal:
-    """A program in its own tmux server (a unique socket), of a given size."""
+    """A program in its own tmux server, of a given size. The server's socket is in `folder`, so
+    that it goes with the folder and no other server is ever addressed."""
 
     def __init__(self, folder, command, env=None, columns=80, rows=25):
-        self._socket = f"nimbo-e2e-{uuid.uuid4().hex[:12]}"
-        self._exit_file = os.path.join(folder, f"{self._socket}.exit")
+        name = f"tmux-{uuid.uuid4().hex[:12]}"
+        self._socket = os.path.join(folder, name)
+        self._exit_file = os.path.join(folder, f"{name}.exit")
         assignments = " ".join(f"{key}={shlex.quote(str(value))}" for key, value in (env or {}).items())
         program = " ".join(shlex.quote(str(part)) for part in command)
         # The shell stays after the program ends, so its last screen can still be read. A
@@ -214,7 +216,7 @@ class Terminal:
                    "-s", "main", "sh", "-c", script)
 
     def _tmux(self, *arguments, check=True):
-        return subprocess.run(["tmux", "-L", self._socket, *arguments], check=check,
+        return subprocess.run(["tmux", "-S", self._socket, *arguments], check=check,
                               capture_output=True, text=True)
 
     def tty(self):
