@@ -108,7 +108,7 @@ class Printing(unittest.TestCase):
     def test_spooler(self):
         with Workspace() as ws, CupsPdfQueue() as queue:
             path, chart = self.chart(ws)
-            term = self.program(ws, {"NIMBO_LPT1": f"lp:{queue.name}"})
+            term = self.program(ws, {"NIMBO_LPT1": f"lp:{queue.name}", **queue.environment})
             self.load_and_print(term, path)
             term.wait_for_text(program_text("printed"))
             pdf = queue.wait_for_pdf()
@@ -139,7 +139,7 @@ class Printing(unittest.TestCase):
                 self.assertEqual(f.read(), "", "a page that was printed needs no notice")
 
             # A queue that is not there: the spooler's own words.
-            term = self.program(ws, {"NIMBO_LPT1": "lp:no-such-queue"})
+            term = self.program(ws, {"NIMBO_LPT1": "lp:no-such-queue", **queue.environment})
             self.load_and_print(term, path)
             term.wait_for_text(program_text("print_failed"))
             self.assert_told(term, "NIMBO_LPT1=lp:no-such-queue: the page was not printed: "
