@@ -143,6 +143,8 @@ void Demodulator::EndBlock(std::vector<Event>* events) {
                         carrierKnown_ ? std::optional<double>(levels_.Carrier()) : std::nullopt);
     history_.Add(block.tone, blockStart);
     if (block.tone != Tone::kNone) lastSignalEnd_ = blockStart + kToneBlockFrequency;
+    // Noise alone, filled from a line earlier, would look like a chart joined.
+    blanker_.Engage(state_ != State::kSearching);
     switch (state_) {
         case State::kSearching: Search(events); break;
         case State::kStartSignal: FollowStartSignal(block); break;
@@ -276,7 +278,6 @@ void Demodulator::FollowPhasing(std::vector<Event>* events) {
 void Demodulator::BeginPicture(double lineStart, double line, bool aligned,
                                std::vector<Event>* events) {
     state_ = State::kPicture;
-    blanker_.Engage(true);
     rowStart_ = lineStart;
     line_ = line;
     measureSlant_ = !aligned && !options_.ppm;
@@ -343,7 +344,6 @@ void Demodulator::EndPicture(int64_t stopStart, std::vector<Event>* events) {
     state_ = State::kSearching;
     guardBlocks_ = 0;
     discriminator_.Guard(false);
-    blanker_.Engage(false);
 }
 
 // A row that began more than half a line before the signal was mostly picture.

@@ -14,7 +14,7 @@ class NoiseBlanker {
 public:
     NoiseBlanker();
 
-    // Only in a picture: filled from a line earlier, noise alone would repeat at the line
+    // Not while searching: filled from a line earlier, noise alone would repeat at the line
     // rate, and look like a chart.
     void Engage(bool engaged) { engaged_ = engaged; }
 
