@@ -15,6 +15,7 @@
 #include "tests/demod/support/pixel_errors.h"
 #include "tests/demod/support/speech.h"
 #include "tests/demod/support/wefax_modulator.h"
+#include "tests/support/temporary_folder.h"
 
 namespace demod {
 namespace {
@@ -241,7 +242,8 @@ TEST_P(BetweenCharts, FindsEachChartAndNothingElse) {
     std::vector<float> between(60 * rate);
     if (GetParam()) {
         std::string error;
-        const std::vector<float> speech = Speech(::testing::TempDir(), rate, &error);
+        const TemporaryFolder folder("nimbo-speech");
+        const std::vector<float> speech = Speech(folder.Path(), rate, &error);
         if (speech.empty()) GTEST_SKIP() << error;
         for (size_t k = 0; k < between.size(); ++k) between[k] = speech[k % speech.size()];
     }
