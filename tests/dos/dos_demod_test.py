@@ -10,7 +10,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from dosbox_session import DosSession
@@ -21,10 +20,9 @@ import dos_programs
 
 NIMBO_DEVICE = CONFIG = WRITE_FAX_RECORDING = NIMBO_CONVERT = None
 ROWS = 16
-# The recording's stop signal: whatever the device would send after the chart's rows has come
-# by its end.
-STOP_SECONDS = 3
-BAUD = 19200
+# The fastest line the program takes: divisor 3, 38400 baud.
+BAUD_ARGUMENT = "32767"
+LINE_BAUD = 38400
 
 
 def read_picture(path, folder):
@@ -50,8 +48,8 @@ class DemodDevice(unittest.TestCase):
         with open(decoded, "rb") as f:
             self.picture = f.read()
         self.assertEqual(len(self.picture), 38400)
-        # The white fill after the stop takes 20 s at this speed (the programs take up to 19200).
-        self.device = ServedDevice(NIMBO_DEVICE, "demod:" + recording, speed=BAUD)
+        # The white fill after the stop takes 10 s at this speed.
+        self.device = ServedDevice(NIMBO_DEVICE, "demod:" + recording, speed=LINE_BAUD)
         self.addCleanup(self.device.close)
 
     def test_saved_picture_holds_the_offline_decode(self):
@@ -59,14 +57,14 @@ class DemodDevice(unittest.TestCase):
         expected = self.picture[:-1] + bytes(1)
         with DosSession(programs("NIMBO.COM", "GLYPHS.COM"), read_screen=True,
                         serial_line=self.device.serial_line(CONFIG)) as dos:
-            dos.run(f"NIMBO.COM 1 {BAUD}", code="RUN")
+            dos.run(f"NIMBO.COM 1 {BAUD_ARGUMENT}", code="RUN")
             dos.start()
             dos.wait_for_text("Type HELP and press Enter for the commands.")
             # The screen stands still before it is read: the line's end has come too.
             dos.wait_for_text("press F1 now.")
             dos.keys("F1")
+            # The fill comes after the stop: the device sends nothing more.
             wait_for_picture(dos, expected, "the offline picture")
-            time.sleep(STOP_SECONDS)
             dos.keys("space")
             dos.wait_for_text(program_text("menu_selection"))
             save_picture(dos, "CHART.FAX")

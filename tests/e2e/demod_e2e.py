@@ -18,10 +18,12 @@ from program_texts import program_text
 ROWS = 16
 # The start signal is announced no earlier than this far into it.
 ANNOUNCED_AFTER = 1.0
-BAUD = 19200
+# The fastest line the programs take: divisor 3, 38400 baud.
+BAUD_ARGUMENT = "32767"
+LINE_BAUD = 38400
 # After the stop the device fills the picture with white rows as fast as the line goes: at most
 # the lead and 480 rows of 80 bytes, 10 bits each.
-FILL_SECONDS = 481 * 80 * 10 / BAUD
+FILL_SECONDS = 481 * 80 * 10 / LINE_BAUD
 
 
 def seconds_of(recording):
@@ -39,7 +41,7 @@ class DemodCable(unittest.TestCase):
             self.assertEqual(len(expected), 38400, "the offline picture's size")
 
             # A row below the PC's screen for the host's notices, wide enough for the folder's path.
-            term = ws.terminal([PROGRAM, "1", str(BAUD)], env={"NIMBO_COM1": "demod:" + recording},
+            term = ws.terminal([PROGRAM, "1", BAUD_ARGUMENT], env={"NIMBO_COM1": "demod:" + recording},
                                columns=200, rows=26)
             term.wait_for_text("press F1 now.")
             # The whole recording has played by then, and the fill is in.
