@@ -128,7 +128,9 @@ class Window(unittest.TestCase):
                         # the menu's keys work in the window too; it goes when the menu is left.
                         time.sleep(0.5)
                         self.assertEqual(desktop.window(), window, "closed with the reception")
-                        self.assertEqual(desktop.pixels(window), wanted)
+                        # A redraw under load may be caught half done: the whole picture comes.
+                        wait_until(lambda: desktop.pixels(window) == wanted, interval=0.3,
+                                   what="the picture beside the menu")
                         desktop.run("xdotool", "windowfocus", "--sync", window, "key", "d")
                     else:
                         term.send_keys("d")
@@ -209,6 +211,17 @@ class Sixel(unittest.TestCase):
                     time.sleep(1.0)
                     return desktop.pixels(window) == before
                 wait_until(standing_still, interval=0.2, what="the device's greeting to end")
+
+                def next_screen(before, what):
+                    """Once the screen has changed from `before` and stands still: the program
+                    then waits for a key, however loaded the machine."""
+                    def changed_and_still():
+                        shown = desktop.pixels(window)
+                        if shown == before:
+                            return None
+                        time.sleep(0.5)
+                        return shown if desktop.pixels(window) == shown else None
+                    return wait_until(changed_and_still, timeout=20, interval=0.2, what=what)
                 # The terminal is asked what it can show before the first picture: a key pressed
                 # meanwhile could meet the answer. The screen goes black once it is drawn; an F1
                 # that a just-started terminal lost is pressed again.
@@ -222,11 +235,12 @@ class Sixel(unittest.TestCase):
                     except HarnessError:
                         if attempt == 2:
                             raise
+                black = desktop.pixels(window)
                 keys("x")
-                # The menu takes no key typed ahead of it; a slow build needs longer to show it.
-                time.sleep(2.0)
+                # The menu takes no key typed ahead of it.
+                menu = next_screen(black, "the image menu")
                 keys("l")
-                time.sleep(1.0)
+                next_screen(menu, "the load prompt")
                 desktop.run("xdotool", "type", white)
                 keys("Return")
 
@@ -238,10 +252,11 @@ class Sixel(unittest.TestCase):
                 except AssertionError:
                     self.fail(f"the picture is {white_box(desktop.pixels(window))}, not {expected}")
                 self.assertEqual(box[2] * 3, box[3] * 4)
+                picture = desktop.pixels(window)
                 keys("space")
-                time.sleep(0.5)
+                menu = next_screen(picture, "the menu after the picture")
                 keys("d")
-                time.sleep(0.5)
+                next_screen(menu, "the terminal")
                 keys("Escape")
                 self.assertEqual(terminal.wait(timeout=10), 0)
             finally:
