@@ -24,6 +24,7 @@ import tempfile
 import threading
 import time
 
+from virtual_display import Display
 from xwd_image import read_xwd
 
 from nimbo_e2e import HarnessError, wait_until as wait_within
@@ -166,57 +167,6 @@ class GlyphTable:
             text.append("".join(characters).rstrip())
             colours.append(line_colours)
         return text, colours
-
-
-class Display:
-    """An Xvfb server on a display number it chooses itself."""
-
-    def __init__(self):
-        # Servers started at the same moment can race for one number: the loser is replaced.
-        for _ in range(5):
-            self._process, number = self._start()
-            if number is not None and self._accepts(number):
-                self.name = f":{number}"
-                return
-            self.close()
-        raise HarnessError("Xvfb did not start")
-
-    @staticmethod
-    def _start():
-        read_end, write_end = os.pipe()
-        process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        text = b""
-        while not text.endswith(b"\n"):
-            piece = os.read(read_end, 16)
-            if not piece:
-                break
-            text += piece
-        os.close(read_end)
-        return process, (int(text) if text.strip().isdigit() else None)
-
-    def _accepts(self, number):
-        time.sleep(0.1)
-        if self._process.poll() is not None:
-            return False
-        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            probe.connect(f"/tmp/.X11-unix/X{number}")
-            return self._process.poll() is None
-        except OSError:
-            return False
-        finally:
-            probe.close()
-
-    def close(self):
-        self._process.terminate()
-        try:
-            self._process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self._process.kill()
-            self._process.wait()
 
 
 class DosSession:

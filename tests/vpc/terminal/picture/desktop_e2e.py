@@ -20,6 +20,7 @@ import unittest
 from nimbo_e2e import HarnessError, Workspace, wait_until
 from program_texts import program_text
 from receiver_steps import enter_picture
+from virtual_display import Display
 
 PROGRAM = None
 TITLE = "NIMBO picture"
@@ -35,16 +36,11 @@ def expected_picture():
 
 
 class Desktop:
-    """An Xvfb server on a display number it picks itself."""
+    """An X server of its own (Xvfb)."""
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self._server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            self.display = ":" + numbers.readline().strip()
+        self._server = Display("1024x768x24")
+        self.display = self._server.name
         return self
 
     def run(self, *command):
@@ -75,8 +71,7 @@ class Desktop:
         return rows
 
     def __exit__(self, *exc):
-        self._server.terminate()
-        self._server.wait(timeout=10)
+        self._server.close()
         return False
 
 
