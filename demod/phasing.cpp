@@ -24,7 +24,10 @@ constexpr double kEdgeGate = 4;
 // that makes a picture line look like phasing (black but for a white margin) carry it on.
 constexpr int kEndLines = 4;
 constexpr int kEndLinesNot = 3;
-// A transmitter that never ends its phasing still gets its picture.
+// Fewer phasing lines are a picture's own: a black bar across it, white only in its margins.
+constexpr int kFewestLines = 8;
+// A transmitter that never ends its phasing is heard that long; what follows must show that it
+// is a picture.
 constexpr int kMostLines = 200;
 // The clock fit takes pulses this many lines apart at least, and a sound card's error is
 // within this much.
@@ -102,18 +105,40 @@ double Phasing::LineLength(int lpm) const {
 }
 
 Phasing::Progress Phasing::Advance(const FrequencyTrack& track, LevelTracker* levels) {
+    for (;;) {
+        if (lpm_ == 0 && Look(track, levels) != Progress::kMore) return Progress::kAbsent;
+        if (lpm_ == 0) return Progress::kMore;
+        Progress progress = Progress::kMore;
+        while (progress == Progress::kMore &&
+               track.End() >= Predicted(line_ + kEndLines) + fitLength_ + 1) {
+            progress = FollowLine(track, *levels);
+        }
+        if (progress != Progress::kFound || pulses_.size() >= size_t(kFewestLines) ||
+            line_ >= kMostLines)
+            return progress;
+        Forget(levels);
+    }
+}
+
+// kMore while the looks go on or once one shows phasing (lpm_ set), kAbsent when none can.
+Phasing::Progress Phasing::Look(const FrequencyTrack& track, LevelTracker* levels) {
     while (lpm_ == 0) {
+        if (look_ > from_ + kLatestLook) return Progress::kAbsent;
         if (track.End() < look_ + kLookSamples) return Progress::kMore;
+        levelsBefore_ = *levels;
         if (Recognise(track, levels) == Progress::kMore) break;
         look_ += kLookStep;
-        if (look_ > from_ + kLatestLook) return Progress::kAbsent;
     }
-    Progress progress = Progress::kMore;
-    while (progress == Progress::kMore &&
-           track.End() >= Predicted(line_ + kEndLines) + fitLength_ + 1) {
-        progress = FollowLine(track, *levels);
-    }
-    return progress;
+    return Progress::kMore;
+}
+
+// What looked like phasing was too short for it: the looks go on from the next one.
+void Phasing::Forget(LevelTracker* levels) {
+    *levels = levelsBefore_;
+    lpm_ = 0;
+    line_ = 0;
+    pulses_.clear();
+    look_ += kLookStep;
 }
 
 // kMore once the look shows phasing, kAbsent if it does not.
@@ -206,6 +231,8 @@ void Phasing::Fit() {
 }
 
 // The first line of the picture is the one that ended the phasing.
-Phasing::Lines Phasing::Found() const { return {lpm_, Predicted(line_), fitLength_}; }
+Phasing::Lines Phasing::Found() const {
+    return {lpm_, Predicted(line_), fitLength_, line_ < kMostLines};
+}
 
 }  // namespace demod

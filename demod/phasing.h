@@ -20,6 +20,7 @@ public:
         int lpm;
         double firstStart;  // the picture's first line, in discriminator samples
         double length;      // a line, in discriminator samples
+        bool ended;         // by a line that was not phasing, not by running on for too long
     };
 
     // Phasing is looked for from sample `from` on; `lpm` and `ppm` are taken as given if set.
@@ -36,7 +37,9 @@ private:
         int line;
         double centre;
     };
+    Progress Look(const FrequencyTrack& track, LevelTracker* levels);
     Progress Recognise(const FrequencyTrack& track, LevelTracker* levels);
+    void Forget(LevelTracker* levels);
     Progress FollowLine(const FrequencyTrack& track, const LevelTracker& levels);
     bool IsPhasingLine(const FrequencyTrack& track, const LevelTracker& levels, int line) const;
     double LineLength(int lpm) const;
@@ -50,6 +53,7 @@ private:
     int lpm_ = 0;
     int line_ = 0;  // the next line to look at, counted from the first pulse found
     std::vector<Pulse> pulses_;
+    LevelTracker levelsBefore_{0};  // what a look that showed no phasing after all puts back
     double fitStart_ = 0;  // the fitted centre of pulse 0
     double fitLength_ = 0;
 };
