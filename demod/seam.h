@@ -10,6 +10,10 @@
 
 namespace demod {
 
+// The lines the seam is found from, as many as there are up to this: fewer and a label in a margin
+// or a stretch the chart left blank can pass for the margins.
+constexpr int kSeamLines = 24;
+
 // How far after `from` the next line starts, for lines of `line` samples; nothing when the
 // lines there show no such band.
 std::optional<double> FindSeam(const FrequencyTrack& track, int64_t from, double line,
