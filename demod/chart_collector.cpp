@@ -38,6 +38,10 @@ std::vector<Chart> ChartCollector::Take(const std::vector<Event>& events,
                 break;
             case Event::Kind::kStop:
                 if (!open_) break;
+                if (event.dropped) {
+                    open_.reset();
+                    break;
+                }
                 image::GreyImage& grey = open_->grey;
                 grey.height = std::max(0, grey.height - event.rowsInStop);
                 grey.pixels.resize(size_t(grey.height) * grey.width);

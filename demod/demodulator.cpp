@@ -22,27 +22,60 @@ constexpr int kLongestWindow = std::max(kSignalWindow, kRestartWindow);
 // The start signal is over once it fills less than this of the window: a fade or a crash
 // inside it does not end it.
 constexpr int kSignalStays = 3;
-// While searching, the track keeps enough for the phasing to look back to the start's end.
-constexpr int64_t kSearchMemory = 10 * kFrequencyRate;
+// While searching, the track keeps enough for the phasing to look back to the start's end, and
+// for a chart joined in the middle to be taken up from where its signal began.
+constexpr int64_t kSearchMemory = 20 * kFrequencyRate;
 constexpr size_t kRowsRemembered = 8;
 constexpr int kGuardBlocks = 20;
 // A chart joined in the middle is looked for every second in the last 8 s, away from any start
 // or stop signal (alternations repeat at every line length too), and taken up once two looks
-// running find the same line rate.
+// out of three find the same line rate (a look that falls on a sparse stretch of the chart does
+// not count against it).
 constexpr int kJoinEvery = 10;
 constexpr int64_t kJoinLook = 8 * kFrequencyRate;
+// Before the looks that found it, a chart's sparse stretch (its title, a blank sea) is told from
+// noise, speech or silence by its frequency, which stays between black and white: this much of a
+// second's samples within an eighth of a shift of them.
+constexpr double kFaxBandShare = 0.9;
+constexpr double kFaxBandReach = 0.125;
+// A picture that neither phasing nor a look at it showed to be a chart (a start signal that was
+// none, or phasing that never ended) must show the line rate within this much, as a chart
+// joined in the middle does, or it is dropped.
+constexpr int64_t kConfirmWithin = 30 * kFrequencyRate;
 
 Tone StartToneOf(int ioc) { return ioc == 288 ? Tone::kStart288 : Tone::kStart576; }
 
+// Whether [from, to) of `track` is a fax signal's frequency, whatever the picture holds.
+bool HeardAsFax(const FrequencyTrack& track, int64_t from, int64_t to,
+                const LevelTracker& levels) {
+    const int64_t inside = std::count_if(track.From(from), track.From(to - 1) + 1, [&](float hz) {
+        const double level = levels.Level(hz);
+        return level >= -kFaxBandReach && level <= 1 + kFaxBandReach;
+    });
+    return double(inside) >= kFaxBandShare * double(to - from);
+}
+
 // A picture holds black and white; what follows a stop signal, or a carrier, holds one level.
 // The middle four fifths of the samples must span a quarter of the shift.
-bool HoldsPicture(const FrequencyTrack& track, int64_t from, double shiftHz) {
-    std::vector<float> samples(track.From(from), track.From(track.End() - 1) + 1);
+bool HoldsPicture(const FrequencyTrack& track, int64_t from, int64_t to, double shiftHz) {
+    std::vector<float> samples(track.From(from), track.From(to - 1) + 1);
     const size_t low = samples.size() / 10, high = samples.size() - 1 - low;
     std::nth_element(samples.begin(), samples.begin() + low, samples.end());
     const float bottom = samples[low];
     std::nth_element(samples.begin(), samples.begin() + high, samples.end());
     return samples[high] - bottom > shiftHz / 4;
+}
+
+// The lines a minute of a chart that fills the last look of `track`: like itself a line later,
+// and holding black and white in either half of the look, which phasing turning into noise
+// does not.
+std::optional<int> ChartInLook(const FrequencyTrack& track, double shiftHz,
+                               std::optional<int> lpm) {
+    const int64_t from = track.End() - kJoinLook, middle = from + kJoinLook / 2;
+    if (!HoldsPicture(track, from, middle, shiftHz) ||
+        !HoldsPicture(track, middle, track.End(), shiftHz))
+        return std::nullopt;
+    return FindLineRate(track, from, track.End(), lpm);
 }
 
 }  // namespace
@@ -64,6 +97,7 @@ std::vector<Event> Demodulator::Push(const float* audio, size_t count) {
     std::vector<Event> events;
     if (startRequested_) {
         startRequested_ = false;
+        confirmed_ = true;
         BeginPicture(double(track_.End()), UnmeasuredLine(), false, &events);
     }
     audio = Sound(audio, count);
@@ -94,6 +128,16 @@ void Demodulator::StartPicture() { startRequested_ = true; }
 
 std::vector<Event> Demodulator::Finish() {
     std::vector<Event> events;
+    // A picture whose seam was still awaited begins with the lines there are.
+    if (state_ == State::kPhasing &&
+        phasing_->Advance(track_, &levels_) == Phasing::Progress::kAbsent) {
+        BeginUnaligned(&events);
+        phasing_.reset();
+    }
+    if (state_ == State::kPicture && !confirmed_) {
+        EndPicture(track_.End(), &events);
+        return events;
+    }
     if (state_ != State::kPicture) return events;
     // Rows come at the end of a block; the audio since may have completed one more.
     EmitRows(&events);
@@ -143,8 +187,10 @@ void Demodulator::EndBlock(std::vector<Event>* events) {
                         carrierKnown_ ? std::optional<double>(levels_.Carrier()) : std::nullopt);
     history_.Add(block.tone, blockStart);
     if (block.tone != Tone::kNone) lastSignalEnd_ = blockStart + kToneBlockFrequency;
-    // Noise alone, filled from a line earlier, would look like a chart joined.
-    blanker_.Engage(state_ != State::kSearching);
+    // Noise alone, filled from a line earlier, would look like a chart joined, or confirm a
+    // false start's picture.
+    blanker_.Engage(state_ == State::kStartSignal || state_ == State::kPhasing ||
+                    (state_ == State::kPicture && confirmed_));
     switch (state_) {
         case State::kSearching: Search(events); break;
         case State::kStartSignal: FollowStartSignal(block); break;
@@ -170,25 +216,30 @@ void Demodulator::Search(std::vector<Event>* events) {
     if (state_ == State::kSearching) track_.Release(track_.End() - kSearchMemory);
 }
 
-// Taken up from the first look on, through the phasing if that is where it was joined; the
-// carrier, unless a chart showed it, midway between the look's darkest and lightest.
+// Taken up from where its signal began, through the phasing if that is where it was joined; the
+// carrier, unless a chart showed it, midway between the looks' darkest and lightest.
 void Demodulator::LookForPicture(std::vector<Event>* events) {
     if (++blocksSearched_ % kJoinEvery != 0 || otherChart_) return;
     const int64_t from = track_.End() - kJoinLook;
     std::optional<int> rate;
-    if (from >= track_.Begin() && from >= lastSignalEnd_ &&
-        HoldsPicture(track_, from, options_.shiftHz)) {
-        rate = FindLineRate(track_, from, track_.End(), options_.lpm);
-    }
-    const bool confirmed = rate && rate == joinRate_;
-    joinRate_ = rate;
+    if (from >= track_.Begin() && from >= lastSignalEnd_)
+        rate = ChartInLook(track_, options_.shiftHz, options_.lpm);
+    const bool confirmed = rate && (rate == joinRates_[0] || rate == joinRates_[1]);
+    joinRates_[1] = joinRates_[0];
+    joinRates_[0] = rate;
     if (!confirmed) return;
-    joinRate_.reset();
-    const int64_t firstLook = from - kJoinEvery * kToneBlockFrequency;
+    joinRates_[0].reset();
+    joinRates_[1].reset();
+    const int64_t step = kJoinEvery * kToneBlockFrequency;
+    int64_t began = from - step;
     if (!carrierKnown_) {
-        std::vector<float> look(track_.From(firstLook), track_.From(track_.End() - 1) + 1);
+        std::vector<float> look(track_.From(began), track_.From(track_.End() - 1) + 1);
         std::sort(look.begin(), look.end());
         levels_.Centre((look[look.size() / 20] + look[look.size() - 1 - look.size() / 20]) / 2);
+    }
+    while (began - step >= std::max(track_.Begin(), lastSignalEnd_) &&
+           HeardAsFax(track_, began - step, began, levels_)) {
+        began -= step;
     }
     lpm_ = *rate;
     startTone_ = Tone::kNone;
@@ -197,7 +248,8 @@ void Demodulator::LookForPicture(std::vector<Event>* events) {
     event.ioc = ioc_ = options_.ioc.value_or(576);
     event.joined = true;
     events->push_back(event);
-    phasing_.emplace(firstLook, options_.lpm, options_.ppm);
+    confirmed_ = true;
+    phasing_.emplace(began, options_.lpm, options_.ppm);
     state_ = State::kPhasing;
 }
 
@@ -209,6 +261,7 @@ void Demodulator::BeginStartSignal(Tone tone, std::vector<Event>* events) {
     alternationBlocks_ = 0;
     toneHzSum_ = 0;
     toneBlocks_ = 0;
+    confirmed_ = false;
     Event event{Event::Kind::kStart};
     event.ioc = ioc_;
     events->push_back(event);
@@ -244,22 +297,28 @@ bool Demodulator::ConfirmStart() {
 }
 
 void Demodulator::FollowPhasing(std::vector<Event>* events) {
-    if (history_.Holds(Tone::kStop, kStopNeeded, kSignalWindow)) {
+    const bool stopped = history_.Holds(Tone::kStop, kStopNeeded, kSignalWindow);
+    const Phasing::Progress progress = phasing_->Advance(track_, &levels_);
+    if (stopped && progress != Phasing::Progress::kAbsent) {
         phasing_.reset();
         state_ = State::kSearching;
         return;
     }
-    switch (phasing_->Advance(track_, &levels_)) {
+    switch (progress) {
         case Phasing::Progress::kMore: return;
         case Phasing::Progress::kAbsent:
-            if (!HoldsPicture(track_, phasing_->From(), options_.shiftHz)) {
-                state_ = State::kSearching;
-                break;
+            // The track keeps the lines from the phasing's look on until the seam can be found:
+            // a stop signal or the audio's end leaves it those there are.
+            if (!stopped &&
+                double(track_.End() - phasing_->From()) < kSeamLines * UnmeasuredLine())
+                return;
+            if (stopped) {
+                const int64_t stopStart = history_.FirstStart(Tone::kStop, kSignalWindow);
+                BeginUnaligned(events);
+                if (state_ == State::kPicture) EndPicture(stopStart, events);
+            } else {
+                BeginUnaligned(events);
             }
-            BeginPicture(double(phasing_->From()) +
-                             FindSeam(track_, phasing_->From(), UnmeasuredLine(), levels_)
-                                 .value_or(0),
-                         UnmeasuredLine(), false, events);
             break;
         case Phasing::Progress::kFound: {
             Phasing::Lines lines = phasing_->Found();
@@ -268,6 +327,7 @@ void Demodulator::FollowPhasing(std::vector<Event>* events) {
                 break;
             }
             lpm_ = lines.lpm;
+            confirmed_ = confirmed_ || lines.ended;
             BeginPicture(lines.firstStart, lines.length, true, events);
             break;
         }
@@ -275,9 +335,24 @@ void Demodulator::FollowPhasing(std::vector<Event>* events) {
     phasing_.reset();
 }
 
+// Without phasing, what follows must hold black and white to be a picture, its rows from the
+// line start the picture itself shows.
+void Demodulator::BeginUnaligned(std::vector<Event>* events) {
+    const int64_t from = phasing_->From();
+    if (!HoldsPicture(track_, from, track_.End(), options_.shiftHz)) {
+        state_ = State::kSearching;
+        return;
+    }
+    BeginPicture(double(from) + FindSeam(track_, from, UnmeasuredLine(), levels_).value_or(0),
+                 UnmeasuredLine(), false, events);
+}
+
 void Demodulator::BeginPicture(double lineStart, double line, bool aligned,
                                std::vector<Event>* events) {
     state_ = State::kPicture;
+    // What the blanker filled in before is not looked at to confirm the picture.
+    lookableFrom_ = track_.End();
+    rowsEmitted_ = 0;
     rowStart_ = lineStart;
     line_ = line;
     measureSlant_ = !aligned && !options_.ppm;
@@ -300,6 +375,13 @@ void Demodulator::FollowPicture(std::vector<Event>* events) {
                                                                : std::max(0, guardBlocks_ - 1);
     discriminator_.Guard(guardBlocks_ > 0);
     EmitRows(events);
+    if (!confirmed_ && !Confirm()) {
+        Event event{Event::Kind::kStop};
+        event.dropped = true;
+        event.rowsInStop = rowsEmitted_;
+        EndPicture(event, events);
+        return;
+    }
     if (history_.Holds(Tone::kStop, kStopNeeded, kSignalWindow)) {
         EndPicture(history_.FirstStart(Tone::kStop, kSignalWindow), events);
         return;
@@ -333,14 +415,35 @@ void Demodulator::EmitRows(std::vector<Event>* events) {
         rowStarts_.push_back(rowStart_);
         if (rowStarts_.size() > kRowsRemembered) rowStarts_.pop_front();
         rowStart_ += line_;
-        track_.Release(int64_t(rowStart_) - 1);
+        ++rowsEmitted_;
+        // A picture not yet confirmed keeps what its next look needs.
+        track_.Release(confirmed_ ? int64_t(rowStart_) - 1
+                                  : std::min(int64_t(rowStart_) - 1, track_.End() - kJoinLook));
     }
+}
+
+// Every second, once it has lasted a look: a chart is like itself a line later.
+bool Demodulator::Confirm() {
+    const int64_t from = track_.End() - kJoinLook;
+    if (++blocksSearched_ % kJoinEvery == 0 && from >= lookableFrom_ &&
+        from >= track_.Begin() && ChartInLook(track_, options_.shiftHz, lpm_) == lpm_) {
+        confirmed_ = true;
+    }
+    return confirmed_ || track_.End() < lookableFrom_ + kConfirmWithin;
 }
 
 void Demodulator::EndPicture(int64_t stopStart, std::vector<Event>* events) {
     Event event{Event::Kind::kStop};
     event.rowsInStop = RowsFrom(double(stopStart));
-    events->push_back(event);
+    if (!confirmed_) {
+        event.dropped = true;
+        event.rowsInStop = rowsEmitted_;
+    }
+    EndPicture(event, events);
+}
+
+void Demodulator::EndPicture(const Event& stop, std::vector<Event>* events) {
+    events->push_back(stop);
     state_ = State::kSearching;
     guardBlocks_ = 0;
     discriminator_.Guard(false);

@@ -33,7 +33,8 @@ struct Event {
         kPicture,  // rows follow from `seconds` into the audio: `ioc`, `aligned` (to the line
                    // start, from phasing), `lpm`, `ppm`
         kRow,      // `line`
-        kStop,     // the picture is over; its last `rowsInStop` rows were the stop signal's
+        kStop,     // the picture is over; its last `rowsInStop` rows were the stop signal's;
+                   // `dropped`: it was no chart (a false start), and all of them are dropped
     };
     Kind kind;
     int ioc = 0;
@@ -44,6 +45,7 @@ struct Event {
     double seconds = 0;
     std::vector<uint8_t> line = {};  // in grey, LineSamples(ioc) wide (demod/chart_lines.h)
     int rowsInStop = 0;
+    bool dropped = false;
 };
 
 class Demodulator {
@@ -86,9 +88,12 @@ private:
     bool ConfirmStart();
     void FollowPhasing(std::vector<Event>* events);
     void FollowPicture(std::vector<Event>* events);
+    void BeginUnaligned(std::vector<Event>* events);
     void BeginPicture(double lineStart, double line, bool aligned, std::vector<Event>* events);
     void EmitRows(std::vector<Event>* events);
+    bool Confirm();
     void EndPicture(int64_t stopStart, std::vector<Event>* events);
+    void EndPicture(const Event& stop, std::vector<Event>* events);
     int RowsFrom(double signalStart) const;
 
     const Options options_;
@@ -116,8 +121,11 @@ private:
     int guardBlocks_ = 0;        // the guard band stays in for so many blocks more
     int64_t lastSignalEnd_ = 0;  // where the last block that held a start or stop signal ended
     int blocksSearched_ = 0;
-    std::optional<int> joinRate_;  // what the last look for a picture found
+    std::optional<int> joinRates_[2];  // what the last looks for a picture found, latest first
     bool otherChart_ = false;      // a chart with a start signal not taken is on
+    bool confirmed_ = true;      // the picture is a chart, not a false start
+    int64_t lookableFrom_ = 0;   // where the track is as heard, for the looks that confirm
+    int rowsEmitted_ = 0;        // of this picture
     double rowStart_ = 0;        // the next row's, in discriminator samples
     double line_ = 0;
     bool measureSlant_ = false;

@@ -366,6 +366,37 @@ TEST_P(NoChart, IsFoundInIt) {
     EXPECT_TRUE(Decode(audio, rate).empty());
 }
 
+// A start that the picture does not bear out is dropped, not saved as a short chart: phasing
+// that never ends (a transmitter left on), a start signal into noise or into speech.
+TEST(Demodulator, DropsAFalseStart) {
+    const int rate = 11025;
+    const image::BilevelImage nothing = image::MakeBilevelImage(640, 0, true);
+    std::string error;
+    const std::vector<float> speech = Speech(::testing::TempDir(), rate, &error);
+    struct Case {
+        const char* name;
+        int phasingLines;
+        const std::vector<float>* after;  // what follows the start signal and the phasing
+        double snrDb;
+    };
+    const std::vector<float> silence(50 * rate);
+    for (const Case& c : {Case{"phasing without end", 400, &silence, 30},
+                          Case{"phasing without end, in noise", 400, &silence, 10},
+                          Case{"a start into noise", 0, &silence, 10},
+                          Case{"a start into speech", 0, &speech, 20}}) {
+        SCOPED_TRACE(c.name);
+        if (c.after->empty()) continue;  // no speech synthesiser here
+        Transmission form;
+        form.phasingLines = c.phasingLines;
+        form.stopSeconds = 0;
+        form.blackSeconds = 0;
+        std::vector<float> audio = ModulateWefax(nothing, form);
+        audio.insert(audio.end(), c.after->begin(), c.after->end());
+        AddNoise(&audio, rate, c.snrDb, 11);
+        EXPECT_TRUE(Decode(audio, rate).empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Demodulator, NoChart,
                          ::testing::Values(NothingCase{"StopSignalOffTune", 450 + 200, 20},
                                            NothingCase{"Carrier", 1900, 20},
