@@ -49,13 +49,23 @@ class Options(unittest.TestCase):
                 self.assertNotIn("Usage:", answer.stdout)
 
 
+def cached_option(build_dir, name):
+    with open(os.path.join(build_dir, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith(name + ":"):
+                return line.rstrip("\n").split("=", 1)[1]
+    raise LookupError(f"{name} is not in {build_dir}'s CMake cache")
+
+
 class Install(unittest.TestCase):
     def test_make_install_puts_programs_tools_and_documentation_under_destdir(self):
         destination = tempfile.mkdtemp(prefix="nimbo-install-")
         try:
-            # `make install` as a user runs it, on the build the tests use.
+            # `make install` as a user runs it, on the build the tests use, with the options
+            # that build has: other ones would rebuild the programs under the running tests.
             result = subprocess.run(
                 ["make", "-s", "-C", SOURCE_DIR, "install", f"BUILD_DIR={BUILD_DIR}",
+                 f"WERROR={cached_option(BUILD_DIR, 'NIMBO_WERROR')}",
                  f"DESTDIR={destination}", "PREFIX=/opt/nimbo"],
                 capture_output=True, text=True, timeout=600)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
