@@ -50,7 +50,13 @@ protected:
     bool SayNext(Nanos now, uint8_t& byte);
     // A byte of the device's own (a picture) may go out at `now`; Sent says it went.
     bool LineFree(Nanos now) const { return now >= lineFree_; }
-    void Sent(Nanos now) { lineFree_ = now + settings_.CharacterTime(); }
+    // Sent less than a character time after the line was free, a byte keeps the line's pace
+    // (the next one a character time after this one was due), so that a host that wakes a
+    // little late for each byte still sends at the line's speed.
+    void Sent(Nanos now) {
+        const Nanos character = settings_.CharacterTime();
+        lineFree_ = (now < lineFree_ + character ? lineFree_ : now) + character;
+    }
     Nanos LineFreeAt() const { return lineFree_; }
     // When the next byte can go out, not before `now`: the text's, else one of the device's own
     // that is due at `due` (kNever: none).

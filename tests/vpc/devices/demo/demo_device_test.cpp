@@ -99,6 +99,29 @@ TEST_F(DemoDeviceTest, TextLeavesOneCharacterPerCharacterTime) {
     }
 }
 
+// As nimbo-device's loop on a real clock takes them: each byte some time after it was due.
+TEST_F(DemoDeviceTest, BytesTakenLateKeepTheLinesPaceUnlessTheLineWasLeftIdle) {
+    const Nanos character = Line(12, 8, 'N', 1).CharacterTime();
+    struct Case {
+        Nanos late;
+        bool paced;
+    } cases[] = {{0, true}, {character / 3, true}, {character - 1, true}, {character, false},
+                 {3 * character, false}};
+    for (const Case& c : cases) {
+        Type(device, "help\r", now);
+        Heard heard;
+        uint8_t byte;
+        for (Nanos due = device.NextEvent(now); heard.times.size() < 100; due = device.NextEvent(now)) {
+            now = due + c.late;
+            ASSERT_TRUE(device.Receive(now, byte)) << c.late;
+            heard.times.push_back(now);
+        }
+        Nanos pace = c.paced ? character : character + c.late;
+        EXPECT_EQ(heard.times.back() - heard.times.front(), 99 * pace) << c.late;
+        Listen(device, now, now + 60 * kSecond);  // the rest of the answer
+    }
+}
+
 TEST_F(DemoDeviceTest, ChartIsAnnouncedThenBroadcastFromTheTopAtItsPaceUntil0x03) {
     const ChartImage chart = DrawWeatherChart();
     Type(device, "Chart\r", now);
