@@ -357,7 +357,7 @@ void Demodulator::BeginPicture(double lineStart, double line, bool aligned,
     line_ = line;
     measureSlant_ = !aligned && !options_.ppm;
     slant_ = SlantTracker(NominalLineSamples(lpm_));
-    rowStarts_.clear();
+    rows_.clear();
     history_.Clear();
     Event event{Event::Kind::kPicture};
     event.ioc = ioc_;
@@ -407,13 +407,13 @@ void Demodulator::EmitRows(std::vector<Event>* events) {
         ReadGreyLine(track_, rowStart_, line_, levels_, LineSamples(ioc_), &event.line);
         events->push_back(event);
 
+        rows_.push_back({rowStart_, levels_.Carrier()});
+        if (rows_.size() > kRowsRemembered) rows_.pop_front();
         levels_.Follow(pixels.data(), pixels.size());
         discriminator_.Tune(levels_.Carrier());
         if (measureSlant_) {
             if (std::optional<double> line = slant_.Follow(pixels, line_)) line_ = *line;
         }
-        rowStarts_.push_back(rowStart_);
-        if (rowStarts_.size() > kRowsRemembered) rowStarts_.pop_front();
         rowStart_ += line_;
         ++rowsEmitted_;
         // A picture not yet confirmed keeps what its next look needs.
@@ -432,9 +432,15 @@ bool Demodulator::Confirm() {
     return confirmed_ || track_.End() < lookableFrom_ + kConfirmWithin;
 }
 
+// The stop signal's rows moved the carrier as the picture's did: it is put back where the
+// picture left it, which is the chart's.
 void Demodulator::EndPicture(int64_t stopStart, std::vector<Event>* events) {
     Event event{Event::Kind::kStop};
     event.rowsInStop = RowsFrom(double(stopStart));
+    if (event.rowsInStop > 0) {
+        levels_.Centre(rows_[rows_.size() - size_t(event.rowsInStop)].carrierBefore);
+        discriminator_.Tune(levels_.Carrier());
+    }
     if (!confirmed_) {
         event.dropped = true;
         event.rowsInStop = rowsEmitted_;
@@ -451,8 +457,9 @@ void Demodulator::EndPicture(const Event& stop, std::vector<Event>* events) {
 
 // A row that began more than half a line before the signal was mostly picture.
 int Demodulator::RowsFrom(double signalStart) const {
-    return int(std::count_if(rowStarts_.begin(), rowStarts_.end(),
-                             [&](double start) { return start + line_ / 2 >= signalStart; }));
+    return int(std::count_if(rows_.begin(), rows_.end(), [&](const RowMark& row) {
+        return row.start + line_ / 2 >= signalStart;
+    }));
 }
 
 // A signal recognised later begins inside the window it is recognised in, which reaches back

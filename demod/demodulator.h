@@ -130,7 +130,11 @@ private:
     double line_ = 0;
     bool measureSlant_ = false;
     bool startRequested_ = false;
-    std::deque<double> rowStarts_;  // the last rows', to tell which were the stop signal's
+    struct RowMark {
+        double start;
+        double carrierBefore;  // the carrier the row was read with
+    };
+    std::deque<RowMark> rows_;  // the last rows, to tell which were the stop signal's
 
     std::vector<float> sound_;  // scratch: a piece that needed mending
     int64_t brokenSamples_ = 0;

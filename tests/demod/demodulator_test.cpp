@@ -113,7 +113,28 @@ TEST(Demodulator, GivesBackGreyAtFullResolution) {
         EXPECT_LE(errors.mean, c.mostError)
             << c.ioc << " at " << c.snrDb << " dB, " << c.offsetHz << " Hz off, shifted "
             << errors.dx << "," << errors.dy;
-        EXPECT_NEAR(charts[0].carrierHz, c.offsetHz, 20);
+        EXPECT_NEAR(charts[0].carrierHz, c.offsetHz, 3);
+    }
+}
+
+// A chart that is mostly one grey (a satellite picture's cloud, a shaded sea), on white
+// margins: the AFC holds the carrier, the grey a quarter of the shift or more from black and
+// from white.
+TEST(Demodulator, HoldsTheCarrierUnderAMostlyGreyChart) {
+    const int width = LineSamples(576);
+    for (const uint8_t grey : {uint8_t(77), uint8_t(128), uint8_t(191)}) {
+        image::GreyImage sent = image::MakeGreyImage(width, 100, 255);
+        for (int y = 0; y < sent.height; ++y) {
+            for (int x = width / 20; x < width - width / 20; ++x)
+                sent.pixels[size_t(y) * width + x] = grey;
+        }
+        const Transmission form = Form(120, 576, 0, 30, 11025);
+        std::vector<float> audio = ModulateWefax(sent, form);
+        AddNoise(&audio, form.sampleRate, 20, grey);
+        const std::vector<Chart> charts = Decode(audio, form.sampleRate);
+        ASSERT_EQ(charts.size(), 1u) << "grey " << int(grey);
+        EXPECT_NEAR(charts[0].carrierHz, form.offsetHz, 3) << "grey " << int(grey);
+        EXPECT_LE(CompareGrey(sent, charts[0].grey, 1).mean, 0.03) << "grey " << int(grey);
     }
 }
 
