@@ -19,11 +19,6 @@ namespace {
 constexpr unsigned kFilterTaps = 63;
 constexpr float kFilterCutoffHz = 700;
 constexpr float kStopBandDb = 60;
-// Below the fax band, even tuned 250 Hz low and with its sidebands, inside what a receiver's
-// audio passes: 400 to 850 Hz, and 60 dB down from 1200 Hz on.
-constexpr unsigned kBelowBandOrder = 6;
-constexpr float kBelowBandPrototype = 250.0f / kAudioRate;
-constexpr float kBelowBandHz = 550;
 // Both bands' power over about 3 ms.
 constexpr double kNoiseShare = 1.0 / 8;
 
@@ -35,7 +30,6 @@ struct FmDiscriminator::Liquid {
     nco_crcf nco;
     firdecim_crcf decimator;
     freqdem discriminator;
-    iirfilt_rrrf belowBand;
 };
 
 FmDiscriminator::FmDiscriminator(double centreHz, double shiftHz)
@@ -46,29 +40,18 @@ FmDiscriminator::FmDiscriminator(double centreHz, double shiftHz)
     liquid_->decimator = firdecim_crcf_create(kDecimation, taps, kFilterTaps);
     // A modulation factor of one over the rate makes the output Hz.
     liquid_->discriminator = freqdem_create(1.0f / kFrequencyRate);
-    liquid_->belowBand = iirfilt_rrrf_create_prototype(
-        LIQUID_IIRDES_CHEBY2, LIQUID_IIRDES_BANDPASS, LIQUID_IIRDES_SOS, kBelowBandOrder,
-        kBelowBandPrototype, kBelowBandHz / kAudioRate, 1, 60);
     if (liquid_->nco == nullptr || liquid_->decimator == nullptr ||
-        liquid_->discriminator == nullptr || liquid_->belowBand == nullptr) {
+        liquid_->discriminator == nullptr) {
         throw AudioError("liquid-dsp refused the discriminator's design");
     }
     // Each band's share of white noise's power, so that noise alone reads 1.
-    constexpr int kSteps = 2048;
-    double below = 0;
-    for (int i = 0; i < kSteps; ++i) {
-        std::complex<float> response;
-        iirfilt_rrrf_freqresponse(liquid_->belowBand, 0.5f * (i + 0.5f) / kSteps, &response);
-        below += std::norm(response) / kSteps;
-    }
     double band = 0;
     for (float tap : taps) band += double(tap) * tap;
-    noiseScale_ = band / below;
+    noiseScale_ = band / below_.NoiseShare();
     Tune(0);
 }
 
 FmDiscriminator::~FmDiscriminator() {
-    iirfilt_rrrf_destroy(liquid_->belowBand);
     freqdem_destroy(liquid_->discriminator);
     firdecim_crcf_destroy(liquid_->decimator);
     nco_crcf_destroy(liquid_->nco);
@@ -87,9 +70,7 @@ void FmDiscriminator::Process(const float* audio, size_t count, std::vector<floa
     for (size_t i = 0; i < count; ++i) {
         nco_crcf_mix_down(liquid_->nco, std::complex<float>(audio[i], 0), &group_[grouped_]);
         nco_crcf_step(liquid_->nco);
-        float below;
-        iirfilt_rrrf_execute(liquid_->belowBand, audio[i], &below);
-        belowBand_ += double(below) * below;
+        belowBand_ += below_.Power(audio[i]);
         if (++grouped_ < kDecimation) continue;
         grouped_ = 0;
         std::complex<float> baseband;

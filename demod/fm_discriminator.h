@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "demod/below_band.h"
 #include "demod/guard_band.h"
 
 namespace demod {
@@ -37,6 +38,7 @@ private:
     GuardBand guard_;
     std::complex<float> group_[4];
     int grouped_ = 0;
+    BelowBand below_;
     double belowBand_ = 0;  // the group's
     double belowPower_ = 0, bandPower_ = 0;
     double noiseScale_ = 1;

@@ -12,7 +12,7 @@ namespace {
 // longer follows the carrier. In a channel that noisy all along, only what stands well above
 // its usual noise.
 constexpr double kBuriedNoise = 0.3;
-constexpr double kAboveTypical = 5;
+constexpr double kAboveTypical = 8;
 // A crash's noise dies away below the mark a little before the frequency is clean again.
 constexpr int kHangover = 8;
 constexpr double kTypicalShare = 1.0 / kFrequencyRate;

@@ -60,16 +60,31 @@ void SnrMeter::Add(const float* audio, size_t count) {
         const double square = double(x) * x;
         m2_ += kShare * (square - m2_);
         m4_ += kShare * (square * square - m4_);
+        below_ += kShare * (belowBand_.Power(audio[i]) - below_);
     }
+}
+
+// Each estimate errs low in its own way: the moments take a fading carrier for noise, and the
+// band below hears the faint ends of the signal's sidebands.
+double SnrMeter::SnrDb() const {
+    if (!(m2_ > 0)) return NAN;
+    return std::max(kLowestDb, std::max(FromMoments(), FromBelowBand()));
 }
 
 // A tone of power S has a fourth moment of 1.5 S², Gaussian noise of power N one of 3 N²; so
 // 3 M2² - M4 = 1.5 S².
-double SnrMeter::SnrDb() const {
-    if (!(m2_ > 0)) return NAN;
+double SnrMeter::FromMoments() const {
     const double signal = std::sqrt(std::max(0.0, (3 * m2_ * m2_ - m4_) / 1.5));
     const double noise = std::max(m2_ - signal, 1e-30) * kReportBandHz / noiseBandHz_;
-    return std::max(kLowestDb, 10 * std::log10(std::max(signal, 1e-30) / noise));
+    return 10 * std::log10(std::max(signal, 1e-30) / noise);
+}
+
+// The noise is as strong in every hertz as below the fax band; the band's power beyond it is
+// the signal's.
+double SnrMeter::FromBelowBand() const {
+    const double perHz = below_ / belowBand_.NoiseShare() / (kAudioRate / 2.0);
+    const double signal = m2_ - perHz * noiseBandHz_;
+    return 10 * std::log10(std::max(signal, 1e-30) / std::max(perHz * kReportBandHz, 1e-30));
 }
 
 }  // namespace demod

@@ -2,9 +2,13 @@
 // a tone of constant amplitude and the noise Gaussian, so that the second and fourth moments
 // of the band around the subcarrier tell their powers apart (the M2M4 estimator). Up to about
 // 20 dB; above, the picture's own steps, which the band filter turns into a little amplitude
-// change, hold the estimate near 24 dB.
+// change, hold the estimate near 24 dB. A fading carrier looks like noise to that: the noise
+// heard below the fax band gives the ratio too, about as high, and the higher of the two is
+// taken.
 #pragma once
 #include <cstddef>
+
+#include "demod/below_band.h"
 
 namespace demod {
 
@@ -24,7 +28,12 @@ private:
     struct Liquid;
     Liquid* liquid_;
     double noiseBandHz_;  // the filter's equivalent noise bandwidth
+    double FromMoments() const;
+    double FromBelowBand() const;
+
+    BelowBand belowBand_;
     double m2_ = 0, m4_ = 0;
+    double below_ = 0;  // the power below the fax band
 };
 
 }  // namespace demod
