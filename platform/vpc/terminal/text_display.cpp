@@ -110,7 +110,7 @@ Nanos TextDisplay::NextFrame(uint8_t mode) const {
 Nanos TextDisplay::NextTextFrame() const {
     Nanos since = machine_.Clock().WaitingForInputSince();
     if (since == kNever) return nextDraw_;
-    return std::min(nextDraw_, std::max(since + kQuietLine, lastTextFrame_ + kTextInterval));
+    return std::min(nextDraw_, std::max(since + kQuietLine, lastTextLook_ + kTextInterval));
 }
 
 void TextDisplay::Due() { Update(); }
@@ -136,6 +136,7 @@ void TextDisplay::Update() {
         if (time < NextFrame(now.mode)) return;
         if (!TakesMoreOutput(terminalFd_)) {
             nextDraw_ = time + kTextInterval;
+            lastTextLook_ = time;
             return;
         }
     }
@@ -178,7 +179,7 @@ void TextDisplay::DrawText(Nanos time) {
         move(shownRow, shownColumn);
     }
     refresh();
-    lastTextFrame_ = time;
+    lastTextLook_ = time;
     // A frame asked to draw everything tells nothing of what the program writes.
     nextDraw_ = time + TextIntervalAfter(scrolled, redrawAll_ ? 0 : textCells_.RowsDrawn());
 }

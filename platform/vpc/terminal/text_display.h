@@ -76,7 +76,8 @@ private:
     bool pictureBeside_ = false;
     bool besideScreenSeen_ = false;  // that screen's text window, reaching the top row, was seen
     Nanos nextDraw_ = 0;
-    Nanos lastTextFrame_ = 0;
+    // When a text frame was last drawn, or put off for a terminal that took nothing more.
+    Nanos lastTextLook_ = 0;
     Nanos lastWholePicture_ = 0;
     Nanos lastWholeCost_ = 0;
 };

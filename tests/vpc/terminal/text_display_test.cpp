@@ -205,5 +205,36 @@ TEST(TextDisplay, AStreamIsDrawnAtOnceWhenTheLineGoesQuiet) {
     machine.Clock().Detach(&display);
 }
 
+// A terminal that takes nothing more puts the frame off at the pace of changes within the screen,
+// waiting for input or not: a waiting machine is not woken over and over for it.
+TEST(TextDisplay, AFullTerminalPutsTheFrameOffWhileTheMachineWaitsForInput) {
+    TerminalOnPty pty;
+    ASSERT_TRUE(pty.Open());
+    MachineOptions options;
+    options.manualClock = false;
+    Machine machine(options);
+    MachineScope scope(machine);
+    TextDisplay display(machine, pty.slave, kNoEnvironment, kWindowBelowTheTop);
+    machine.Clock().Attach(&display);
+    WriteConsoleText("first");
+    display.Due();
+    Take(pty.master);
+    int filler = open(ptsname(pty.master), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    ASSERT_GE(filler, 0);
+    FillUntilFull(filler);
+    WriteConsoleText(" second");
+
+    Nanos begun = machine.Clock().HostNow();
+    int waits = 0;
+    while (machine.Clock().HostNow() - begun < 300 * kMillisecond) {
+        machine.Clock().WaitUntil(kNever, machine.Now() + 2 * kSecond);
+        ++waits;
+    }
+    EXPECT_LE(waits, 20);
+    machine.Clock().Detach(&display);
+    close(filler);
+    Take(pty.master);
+}
+
 }  // namespace
 }  // namespace vpc
