@@ -24,6 +24,10 @@ constexpr double kEdgeGate = 4;
 // that makes a picture line look like phasing (black but for a white margin) carry it on.
 constexpr int kEndLines = 4;
 constexpr int kEndLinesNot = 3;
+// A line mostly this light is the picture's at once: a fade or a crash leaves a phasing line
+// black or makes it noise, about mid grey, but never light, while a black bar a line or two
+// below the picture's first would carry the phasing on over them.
+constexpr double kPictureLine = 0.75;
 // Fewer phasing lines are a picture's own: a black bar across it, white only in its margins.
 constexpr int kFewestLines = 8;
 // A transmitter that never ends its phasing is heard that long; what follows must show that it
@@ -172,6 +176,17 @@ Phasing::Progress Phasing::Recognise(const FrequencyTrack& track, LevelTracker* 
 
 double Phasing::Predicted(int line) const { return fitStart_ + line * fitLength_; }
 
+// The median level of a line but for its pulse and the pulse's edges.
+double Phasing::BodyLevel(const FrequencyTrack& track, const LevelTracker& levels,
+                          int line) const {
+    const double width = kPulseShare * fitLength_;
+    const double predicted = Predicted(line);
+    std::vector<double> body;
+    for (double at = predicted + width; at + 1 <= predicted + fitLength_ - width; at += 1)
+        body.push_back(Level(levels, track.At(int64_t(at))));
+    return Median(body);
+}
+
 bool Phasing::IsPhasingLine(const FrequencyTrack& track, const LevelTracker& levels,
                             int line) const {
     const double width = kPulseShare * fitLength_;
@@ -179,15 +194,13 @@ bool Phasing::IsPhasingLine(const FrequencyTrack& track, const LevelTracker& lev
     if (Level(levels, track.Mean(predicted - width / 2, predicted + width / 2)) < kPulseLevel)
         return false;
     // Most of the line black: a fade or a crash over part of it does not count.
-    std::vector<double> body;
-    for (double at = predicted + width; at + 1 <= predicted + fitLength_ - width; at += 1)
-        body.push_back(Level(levels, track.At(int64_t(at))));
-    return Median(body) < kBlackLine;
+    return BodyLevel(track, levels, line) < kBlackLine;
 }
 
 Phasing::Progress Phasing::FollowLine(const FrequencyTrack& track, const LevelTracker& levels) {
     if (line_ >= kMostLines) return Progress::kFound;
     if (!IsPhasingLine(track, levels, line_)) {
+        if (BodyLevel(track, levels, line_) >= kPictureLine) return Progress::kFound;
         int others = 0;
         for (int line = line_; line < line_ + kEndLines; ++line)
             others += !IsPhasingLine(track, levels, line);

@@ -41,6 +41,7 @@ private:
     Progress Recognise(const FrequencyTrack& track, LevelTracker* levels);
     void Forget(LevelTracker* levels);
     Progress FollowLine(const FrequencyTrack& track, const LevelTracker& levels);
+    double BodyLevel(const FrequencyTrack& track, const LevelTracker& levels, int line) const;
     bool IsPhasingLine(const FrequencyTrack& track, const LevelTracker& levels, int line) const;
     double LineLength(int lpm) const;
     double Predicted(int line) const;

@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A pixel is one discriminator sample there: the filter softens the finest strokes.
         StandardCase{"TwoHundredFortyLinesAMinute", Form(240, 576, 40, 0, 22050), 0, 120, 0.03},
         StandardCase{"DarkTop", Form(120, 576, 0, 0, 11025), 100, 80, 0.0005, 40},
-        StandardCase{"BlackFirstRow", Form(120, 576, 30, 0, 11025), 0, 40, 0.0005, 1}),
+        StandardCase{"BlackFirstRow", Form(120, 576, 30, 0, 11025), 0, 40, 0.0005, 1},
+        // A white first row, then a bar of two black rows, white but for the margins.
+        StandardCase{"BlackBarBelowTheFirstRow", Form(120, 576, 0, 0, 11025), 54, 40, 0.0005}),
     [](const ::testing::TestParamInfo<StandardCase>& info) { return info.param.name; });
 
 // The chart in grey at its IOC's full width, levels true to within a few per cent of full
