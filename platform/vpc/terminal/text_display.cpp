@@ -30,7 +30,9 @@ const Nanos kScrollingTextInterval = 100 * kMillisecond;
 const Nanos kStreamingTextInterval = 1000 * kMillisecond;
 // A line quiet that long has stopped for now; a stream's pauses are shorter.
 const Nanos kQuietLine = 50 * kMillisecond;
-const Nanos kPictureInterval = 100 * kMillisecond; // 10 a second
+// 5 a second: a picture painted at the line's full rate changes a few cell rows a frame, and each of
+// them is worked out again at every frame until it is whole.
+const Nanos kPictureInterval = 200 * kMillisecond;
 // A picture that changed all over (a scroll, an image mode) costs a whole render: at most 2 a
 // second, and fewer where one takes long (large sixel images), so that they keep to a share of
 // the time.

@@ -1,7 +1,7 @@
 // The monitor of the virtual PC in the user's terminal: the 80x25 text screen through ncurses,
 // mode 12h through the picture view. Redrawn only when video memory or the cursor changed, at
 // most about 25 times a second (text that scrolled a row 10, several rows once a second until the
-// machine waits for input, pictures 10, pictures that changed all over 2 or fewer): the next
+// machine waits for input, pictures 5, pictures that changed all over 2 or fewer): the next
 // redraw is a deadline that wakes the machine.
 #pragma once
 #include <cstdint>
