@@ -331,9 +331,12 @@ class JoinedInTheMiddle : public ::testing::TestWithParam<JoinedCase> {};
 
 TEST_P(JoinedInTheMiddle, FindsTheChartByItsLines) {
     const JoinedCase& joined = GetParam();
-    for (uint32_t seed = 1; seed <= 3; ++seed) {
+    // Seed 4 joins it in its title: a sparse first look, then black bars that are no phasing;
+    // every row is kept, though its margins, not yet framed there, show the line start less well.
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
         const int rows = 30 * joined.lpm / 60;  // half a minute of it
-        const image::BilevelImage whole = DemoChartRows(int(80 * seed), rows);
+        const bool title = seed == 4;
+        const image::BilevelImage whole = DemoChartRows(title ? 40 : int(80 * seed), rows);
         Transmission form = Form(joined.lpm, 576, joined.ppm, 20, 11025);
         std::vector<float> audio = ModulateWefax(whole, form);
         AddNoise(&audio, 11025, 25, seed);
@@ -348,6 +351,7 @@ TEST_P(JoinedInTheMiddle, FindsTheChartByItsLines) {
         EXPECT_FALSE(charts[0].aligned);
         EXPECT_EQ(charts[0].lpm, joined.lpm);
         EXPECT_GE(charts[0].grey.height, sent.height - 1) << "seed " << seed;
+        if (title) continue;
         // The line start from the margins comes within a pixel or so: a chart this dense in
         // thin strokes loses a few per cent of its pixels to that, shifted or as shown.
         EXPECT_LE(ComparePictures(sent, charts[0].Rows(), sent.width / 2, 2).share, 0.06)
