@@ -66,15 +66,17 @@ def last_line_shown(term):
     return numbers[-1] if numbers else None
 
 
-def next_frame(term):
+def next_frame(term, timeout=10.0):
     """The last line of the next frame and when it came: ours draw a stream once a second, so
     that the screen between frames tells the line's progress a frame late."""
     shown = last_line_shown(term)
-    while True:
+    give_up = time.monotonic() + timeout
+    while time.monotonic() < give_up:
         time.sleep(0.01)
         now = last_line_shown(term)
         if now != shown:
             return now, time.monotonic()
+    raise RuntimeError(f"no new frame in {timeout:.0f} s")
 
 
 def sustained(program, argument, line_bits, seconds):

@@ -65,11 +65,11 @@ private:
     // The unmasked request that has the priority now, or -1. Inline: every edge, acknowledge and
     // end of interrupt asks.
     int RequestedLine() const {
-        unsigned requests = ByPriority(static_cast<uint8_t>(irr_ & ~imr_));
-        if (requests == 0) return -1;
-        int rank = __builtin_ctz(requests);
+        uint8_t unmasked = static_cast<uint8_t>(irr_ & ~imr_);
+        if (unmasked == 0) return -1;
+        int rank = __builtin_ctz(ByPriority(unmasked));
         // A line in service blocks itself and everything below it.
-        if (ByPriority(isr_) & ((2u << rank) - 1)) return -1;
+        if (isr_ != 0 && (ByPriority(isr_) & ((2u << rank) - 1))) return -1;
         return LineAtPriority(rank);
     }
     void WriteRegister(uint16_t port, uint8_t value);
