@@ -30,12 +30,22 @@ BelowBand::BelowBand() : liquid_(new Liquid) {
         delete liquid_;
         throw AudioError("liquid-dsp refused the band below the fax band");
     }
-    constexpr int kSteps = 2048;
-    for (int i = 0; i < kSteps; ++i) {
-        std::complex<float> response;
-        iirfilt_rrrf_freqresponse(liquid_->filter, 0.5f * (i + 0.5f) / kSteps, &response);
-        noiseShare_ += std::norm(response) / kSteps;
-    }
+}
+
+double BelowBand::NoiseShare() {
+    static const double share = [] {
+        const BelowBand band;
+        constexpr int kSteps = 2048;
+        double sum = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            std::complex<float> response;
+            iirfilt_rrrf_freqresponse(band.liquid_->filter, 0.5f * (i + 0.5f) / kSteps,
+                                      &response);
+            sum += std::norm(response) / kSteps;
+        }
+        return sum;
+    }();
+    return share;
 }
 
 BelowBand::~BelowBand() {
@@ -43,10 +53,13 @@ BelowBand::~BelowBand() {
     delete liquid_;
 }
 
-double BelowBand::Power(float sample) {
-    float passed;
-    iirfilt_rrrf_execute(liquid_->filter, sample, &passed);
-    return double(passed) * passed;
+void BelowBand::Powers(const float* audio, size_t count, std::vector<float>* powers) {
+    powers->resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        float passed;
+        iirfilt_rrrf_execute(liquid_->filter, audio[i], &passed);
+        (*powers)[i] = passed * passed;
+    }
 }
 
 }  // namespace demod

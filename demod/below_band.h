@@ -2,6 +2,8 @@
 // but for the faint ends of its sidebands, while a receiver's passband is, so that what is heard
 // there is noise (what tells a crash, and the noise beside a fading signal).
 #pragma once
+#include <cstddef>
+#include <vector>
 
 namespace demod {
 
@@ -12,15 +14,14 @@ public:
     BelowBand(const BelowBand&) = delete;
     BelowBand& operator=(const BelowBand&) = delete;
 
-    // One sample at kAudioRate in; what the band passes of it, squared.
-    double Power(float sample);
+    // `count` samples at kAudioRate in; what the band passes of each, squared, out.
+    void Powers(const float* audio, size_t count, std::vector<float>* powers);
     // The share of white noise's power that the band passes.
-    double NoiseShare() const { return noiseShare_; }
+    static double NoiseShare();
 
 private:
     struct Liquid;
     Liquid* liquid_;
-    double noiseShare_ = 0;
 };
 
 }  // namespace demod

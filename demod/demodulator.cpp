@@ -104,13 +104,14 @@ std::vector<Event> Demodulator::Push(const float* audio, size_t count) {
     MeasureLevel(audio, count);
     audio_.clear();
     resampler_.Process(audio, count, &audio_);
-    snr_.Add(audio_.data(), audio_.size());
+    belowBand_.Powers(audio_.data(), audio_.size(), &below_);
+    snr_.Add(audio_.data(), below_.data(), audio_.size());
     // Block by block, so that what the signals say and the rows come out in time order.
     for (size_t done = 0; done < audio_.size();) {
         size_t piece = std::min(audio_.size() - done, size_t(kToneBlockAudio - blockFill_));
         hz_.clear();
         noise_.clear();
-        discriminator_.Process(&audio_[done], piece, &hz_, &noise_);
+        discriminator_.Process(&audio_[done], &below_[done], piece, &hz_, &noise_);
         blanker_.Process(hz_.data(), noise_.data(), hz_.size(), line_);
         track_.Append(hz_.data(), hz_.size());
         tones_.AddAudio(&audio_[done], piece);

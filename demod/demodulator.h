@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "demod/below_band.h"
 #include "demod/fm_discriminator.h"
 #include "demod/frequency_track.h"
 #include "demod/level_tracker.h"
@@ -99,6 +100,7 @@ private:
     const Options options_;
     const int sampleRate_;
     Resampler resampler_;
+    BelowBand belowBand_;
     FmDiscriminator discriminator_;
     NoiseBlanker blanker_;
     ToneDetector tones_;
@@ -139,6 +141,7 @@ private:
     std::vector<float> sound_;  // scratch: a piece that needed mending
     int64_t brokenSamples_ = 0;
     std::vector<float> audio_;  // scratch: one piece at the demodulator's rate
+    std::vector<float> below_;  // and its power below the fax band
     std::vector<float> hz_;
     std::vector<float> noise_;
     int blockFill_ = 0;

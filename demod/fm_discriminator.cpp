@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "demod/audio_source.h"
+#include "demod/below_band.h"
 #include "demod/rates.h"
 
 namespace demod {
@@ -47,7 +48,7 @@ FmDiscriminator::FmDiscriminator(double centreHz, double shiftHz)
     // Each band's share of white noise's power, so that noise alone reads 1.
     double band = 0;
     for (float tap : taps) band += double(tap) * tap;
-    noiseScale_ = band / below_.NoiseShare();
+    noiseScale_ = band / BelowBand::NoiseShare();
     Tune(0);
 }
 
@@ -63,14 +64,14 @@ void FmDiscriminator::Tune(double offsetHz) {
     nco_crcf_set_frequency(liquid_->nco, float(2 * M_PI * (centreHz_ + offsetHz) / kAudioRate));
 }
 
-void FmDiscriminator::Process(const float* audio, size_t count, std::vector<float>* hz,
-                              std::vector<float>* noise) {
+void FmDiscriminator::Process(const float* audio, const float* below, size_t count,
+                              std::vector<float>* hz, std::vector<float>* noise) {
     // Noise bursts below the FM threshold swing far beyond white or black: cut them there.
     const float limit = float(shiftHz_);
     for (size_t i = 0; i < count; ++i) {
         nco_crcf_mix_down(liquid_->nco, std::complex<float>(audio[i], 0), &group_[grouped_]);
         nco_crcf_step(liquid_->nco);
-        belowBand_ += below_.Power(audio[i]);
+        belowBand_ += below[i];
         if (++grouped_ < kDecimation) continue;
         grouped_ = 0;
         std::complex<float> baseband;

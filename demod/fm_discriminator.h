@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "demod/below_band.h"
 #include "demod/guard_band.h"
 
 namespace demod {
@@ -22,11 +21,11 @@ public:
     // Once tuned to the carrier: a band about it shuts out an interferer beside it.
     void Guard(bool engaged) { guard_.Engage(engaged); }
 
-    // Audio at kAudioRate in; appends the frequency at kFrequencyRate, in Hz from the centre,
-    // and how much noise it is heard in: the power of the audio below the fax band, where
-    // only noise is, over that of the band the frequency came from, over the last few
-    // milliseconds (1 in noise alone; what tells a crash).
-    void Process(const float* audio, size_t count, std::vector<float>* hz,
+    // Audio at kAudioRate in, with its power below the fax band (BelowBand); appends the
+    // frequency at kFrequencyRate, in Hz from the centre, and how much noise it is heard in:
+    // the power below the fax band, where only noise is, over that of the band the frequency
+    // came from, over the last few milliseconds (1 in noise alone; what tells a crash).
+    void Process(const float* audio, const float* below, size_t count, std::vector<float>* hz,
                  std::vector<float>* noise);
 
 private:
@@ -38,7 +37,6 @@ private:
     GuardBand guard_;
     std::complex<float> group_[4];
     int grouped_ = 0;
-    BelowBand below_;
     double belowBand_ = 0;  // the group's
     double belowPower_ = 0, bandPower_ = 0;
     double noiseScale_ = 1;

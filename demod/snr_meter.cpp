@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "demod/below_band.h"
 #include "demod/rates.h"
 
 namespace demod {
@@ -53,14 +54,14 @@ SnrMeter::~SnrMeter() {
     delete liquid_;
 }
 
-void SnrMeter::Add(const float* audio, size_t count) {
+void SnrMeter::Add(const float* audio, const float* below, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         float x = 0;
         iirfilt_rrrf_execute(liquid_->band, audio[i], &x);
         const double square = double(x) * x;
         m2_ += kShare * (square - m2_);
         m4_ += kShare * (square * square - m4_);
-        below_ += kShare * (belowBand_.Power(audio[i]) - below_);
+        below_ += kShare * (below[i] - below_);
     }
 }
 
@@ -82,7 +83,7 @@ double SnrMeter::FromMoments() const {
 // The noise is as strong in every hertz as below the fax band; the band's power beyond it is
 // the signal's.
 double SnrMeter::FromBelowBand() const {
-    const double perHz = below_ / belowBand_.NoiseShare() / (kAudioRate / 2.0);
+    const double perHz = below_ / BelowBand::NoiseShare() / (kAudioRate / 2.0);
     const double signal = m2_ - perHz * noiseBandHz_;
     return 10 * std::log10(std::max(signal, 1e-30) / std::max(perHz * kReportBandHz, 1e-30));
 }

@@ -8,8 +8,6 @@
 #pragma once
 #include <cstddef>
 
-#include "demod/below_band.h"
-
 namespace demod {
 
 class SnrMeter {
@@ -19,8 +17,8 @@ public:
     SnrMeter(const SnrMeter&) = delete;
     SnrMeter& operator=(const SnrMeter&) = delete;
 
-    // Audio at kAudioRate.
-    void Add(const float* audio, size_t count);
+    // Audio at kAudioRate, with its power below the fax band (BelowBand).
+    void Add(const float* audio, const float* below, size_t count);
     // Over the last few seconds, in dB; NaN before any audio.
     double SnrDb() const;
 
@@ -31,7 +29,6 @@ private:
     double FromMoments() const;
     double FromBelowBand() const;
 
-    BelowBand belowBand_;
     double m2_ = 0, m4_ = 0;
     double below_ = 0;  // the power below the fax band
 };

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "demod/below_band.h"
 #include "demod/fm_discriminator.h"
 #include "demod/noise_blanker.h"
 #include "demod/rates.h"
@@ -14,9 +15,11 @@ namespace {
 
 // The discriminator's noise reading over `audio`, its mean once the filters have settled.
 double MeanNoise(const std::vector<float>& audio) {
+    BelowBand band;
+    std::vector<float> below, hz, noise;
+    band.Powers(audio.data(), audio.size(), &below);
     FmDiscriminator discriminator(1900, 800);
-    std::vector<float> hz, noise;
-    discriminator.Process(audio.data(), audio.size(), &hz, &noise);
+    discriminator.Process(audio.data(), below.data(), audio.size(), &hz, &noise);
     double sum = 0;
     const size_t settled = noise.size() / 4;
     for (size_t i = settled; i < noise.size(); ++i) sum += noise[i];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "demod/below_band.h"
 #include "demod/rates.h"
 #include "demod/snr_meter.h"
 #include "tests/demod/support/demo_chart.h"
@@ -24,22 +25,28 @@ std::vector<float> ShortChart() {
     return ModulateWefax(DemoChartRows(100, 20), form);
 }
 
+// The meter's reading once it has heard all of `audio`.
+double Measure(const std::vector<float>& audio) {
+    BelowBand band;
+    std::vector<float> below;
+    band.Powers(audio.data(), audio.size(), &below);
+    SnrMeter meter(1900);
+    meter.Add(audio.data(), below.data(), audio.size());
+    return meter.SnrDb();
+}
+
 TEST(SnrMeterTest, EstimatesTheRatioInThreeKilohertz) {
     const std::vector<float> clean = ShortChart();
     for (double snrDb : {0.0, 3.0, 6.0, 10.0, 15.0, 20.0}) {
         for (uint32_t seed : {1u, 2u}) {
             std::vector<float> audio = clean;
             AddNoise(&audio, kAudioRate, snrDb, seed);
-            SnrMeter meter(1900);
-            meter.Add(audio.data(), audio.size());
-            EXPECT_NEAR(meter.SnrDb(), snrDb, 1.5) << snrDb << " dB, seed " << seed;
+            EXPECT_NEAR(Measure(audio), snrDb, 1.5) << snrDb << " dB, seed " << seed;
         }
     }
     std::vector<float> audio = clean;
     AddNoise(&audio, kAudioRate, 40, 3);
-    SnrMeter clear(1900);
-    clear.Add(audio.data(), audio.size());
-    EXPECT_GT(clear.SnrDb(), 20) << "a clear signal reads as one";
+    EXPECT_GT(Measure(audio), 20) << "a clear signal reads as one";
 
     SnrMeter quiet(1900);
     EXPECT_TRUE(std::isnan(quiet.SnrDb()));
@@ -51,13 +58,11 @@ TEST(SnrMeterTest, ReadsAFadingSignalAsOne) {
     const std::vector<float> clean = ShortChart();
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         for (const Channel& channel : {ModerateFading(30, seed), PoorFading(20, seed)}) {
-            SnrMeter meter(1900);
-            const std::vector<float> audio = ThroughChannel(clean, kAudioRate, channel);
-            meter.Add(audio.data(), audio.size());
+            const double snrDb = Measure(ThroughChannel(clean, kAudioRate, channel));
             // Held below about 24 dB, as an unfaded signal is.
-            EXPECT_GT(meter.SnrDb(), std::min(channel.snrDb, 24.0) - 5)
+            EXPECT_GT(snrDb, std::min(channel.snrDb, 24.0) - 5)
                 << channel.snrDb << " dB, seed " << seed;
-            EXPECT_LT(meter.SnrDb(), channel.snrDb + 4) << channel.snrDb << " dB, seed " << seed;
+            EXPECT_LT(snrDb, channel.snrDb + 4) << channel.snrDb << " dB, seed " << seed;
         }
     }
 }
