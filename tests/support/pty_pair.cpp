@@ -52,9 +52,16 @@ bool PtyPair::Start() {
     return false;
 }
 
+void PtyPair::Unplug() {
+    if (socat_ <= 0) return;
+    // Opened while socat still holds the master: a slave whose master has gone cannot be opened.
+    if (numberKeeper_ < 0) numberKeeper_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    Stop();
+}
+
 // SIGKILL, and the paths removed here: socat acts on a SIGTERM only when its select wakes up, and
 // one that comes just before an idle select is never acted on, so the wait for it never ends.
-void PtyPair::Unplug() {
+void PtyPair::Stop() {
     if (socat_ <= 0) return;
     kill(socat_, SIGKILL);
     waitpid(socat_, nullptr, 0);
@@ -64,18 +71,24 @@ void PtyPair::Unplug() {
     std::filesystem::remove(b_, ignored);
 }
 
+void PtyPair::FreeNumber() {
+    if (numberKeeper_ >= 0) close(numberKeeper_);
+    numberKeeper_ = -1;
+}
+
 // The pty of the same number, as a cable takes back only its own device: another test's pty
 // may have the number for a moment.
 bool PtyPair::Replug() {
     const std::string before = device_;
     const unsigned number = std::stoul(before.substr(before.rfind('/') + 1));
-    Unplug();
+    Stop();
+    FreeNumber();
     for (int tries = 0; tries < 100; ++tries) {
         std::vector<int> held = HoldPtysBelow(number);
         ready_ = Start();
         for (int fd : held) close(fd);
         if (!ready_ || device_ == before) return ready_;
-        Unplug();
+        Stop();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ADD_FAILURE() << before << " did not come free again";
@@ -97,7 +110,10 @@ std::vector<int> HoldPtysBelow(unsigned number) {
     return held;
 }
 
-PtyPair::~PtyPair() { Unplug(); }
+PtyPair::~PtyPair() {
+    Stop();
+    FreeNumber();
+}
 
 RawFd::RawFd(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
     EXPECT_GE(fd_, 0) << path;

@@ -19,17 +19,23 @@ public:
     const std::string& B() const { return b_; }
     bool Ready() const { return ready_; }
 
-    // The cable pulled: socat ends, both ptys hang up and their paths go.
+    // The cable pulled: socat ends, both ptys hang up and their paths go. A descriptor on A's pty
+    // keeps its number taken until the replug, so that no pty of a test running beside this one
+    // gets it meanwhile.
     void Unplug();
+    // A's pty number, held since the unplug, given up for a pty of the test's own.
+    void FreeNumber();
     // A new pair under the same paths and of the same pty numbers, as a device plugged in again.
     bool Replug();
 
 private:
     bool Start();
+    void Stop();  // socat ended and the paths gone
 
     TemporaryFolder folder_{"nimbo-pty"};  // where the paths are
     std::string a_, b_;
     std::string device_;  // the pty A leads to
+    int numberKeeper_ = -1;  // on device_ while unplugged
     pid_t socat_ = -1;
     bool ready_ = false;
 };

@@ -325,6 +325,7 @@ TEST(TtyCable, AReplugTakesNoTerminalButItsOwnDeviceWithNobodyOnIt) {
     ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
     const unsigned number = std::stoul(device.substr(9));
     pair.Unplug();
+    pair.FreeNumber();
     ASSERT_EQ(symlink(device.c_str(), pair.A().c_str()), 0);
     cable->Woken();
     Nanos now = 0;
