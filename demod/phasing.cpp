@@ -19,6 +19,9 @@ constexpr double kPulseLevel = 0.5;
 constexpr double kBlackLine = 0.25;
 // Half the stretch across each edge of a pulse, in samples: wider than an edge's slope.
 constexpr double kEdgeGate = 4;
+// Beyond the pulse, from this many of its widths from its centre to one, a phasing line is
+// black: the pulse's edges and their slopes lie nearer.
+constexpr double kShoulderFrom = 0.6;
 // The phasing is over at a line that is not phasing when most of the few lines from it are not
 // either: a fade or a crash that spoils one or two phasing lines does not end it, nor does one
 // that makes a picture line look like phasing (black but for a white margin) carry it on.
@@ -193,6 +196,14 @@ bool Phasing::IsPhasingLine(const FrequencyTrack& track, const LevelTracker& lev
     const double predicted = Predicted(line);
     if (Level(levels, track.Mean(predicted - width / 2, predicted + width / 2)) < kPulseLevel)
         return false;
+    // Black just beyond the pulse's edges: a black bar across a picture is white there too,
+    // its margins being wider than a pulse.
+    for (double side : {-1.0, 1.0}) {
+        const double near = predicted + side * kShoulderFrom * width,
+                     far = predicted + side * width;
+        if (Level(levels, track.Mean(std::min(near, far), std::max(near, far))) >= kBlackLine)
+            return false;
+    }
     // Most of the line black: a fade or a crash over part of it does not count.
     return BodyLevel(track, levels, line) < kBlackLine;
 }

@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         StandardCase{"DarkTop", Form(120, 576, 0, 0, 11025), 100, 80, 0.0005, 40},
         StandardCase{"BlackFirstRow", Form(120, 576, 30, 0, 11025), 0, 40, 0.0005, 1},
         // A white first row, then a bar of two black rows, white but for the margins.
-        StandardCase{"BlackBarBelowTheFirstRow", Form(120, 576, 0, 0, 11025), 54, 40, 0.0005}),
+        StandardCase{"BlackBarBelowTheFirstRow", Form(120, 576, 0, 0, 11025), 54, 40, 0.0005},
+        // The bar first: as phasing is, but its white margins are wider than a pulse.
+        StandardCase{"BlackBarFirst", Form(120, 576, 0, 0, 11025), 55, 40, 0.0005}),
     [](const ::testing::TestParamInfo<StandardCase>& info) { return info.param.name; });
 
 // The chart in grey at its IOC's full width, levels true to within a few per cent of full
