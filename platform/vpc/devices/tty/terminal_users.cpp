@@ -5,30 +5,48 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 
 namespace vpc {
 namespace {
 
+// Through the C library's streams rather than the C++ ones, whose locale machinery would be
+// a third of the program's code.
+template <typename EachLine>
+void ReadLines(const std::string& path, EachLine each) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return;
+    char line[1024];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        line[std::strcspn(line, "\n")] = '\0';
+        if (!each(std::string(line))) break;
+    }
+    std::fclose(file);
+}
+
+std::string FirstLine(const std::string& path) {
+    std::string first;
+    ReadLines(path, [&first](const std::string& line) {
+        first = line;
+        return false;
+    });
+    return first;
+}
+
 std::string Named(const std::string& what, const std::string& pid) {
-    std::ifstream comm("/proc/" + pid + "/comm");
-    std::string name;
-    std::getline(comm, name);
+    const std::string name = FirstLine("/proc/" + pid + "/comm");
     return what + " " + (name.empty() ? "a process" : name) + " (pid " + pid + ")";
 }
 
 // The controlling terminal in /proc/PID/stat, decoded as the kernel packs it.
 bool ControlledBy(const std::string& pid, dev_t device) {
-    std::ifstream file("/proc/" + pid + "/stat");
-    std::string stat;
-    std::getline(file, stat);
+    const std::string stat = FirstLine("/proc/" + pid + "/stat");
     const size_t after = stat.rfind(')');  // the command name may hold spaces and parentheses
     if (after == std::string::npos) return false;
-    std::istringstream fields(stat.substr(after + 1));
-    std::string state, parent, group, session;
     unsigned long tty = 0;
-    if (!(fields >> state >> parent >> group >> session >> tty) || tty == 0) return false;
+    if (std::sscanf(stat.c_str() + after + 1, " %*s %*s %*s %*s %lu", &tty) != 1 || tty == 0)
+        return false;
     const unsigned int major = (tty >> 8) & 0xfff, minor = (tty & 0xff) | ((tty >> 12) & 0xfff00);
     return makedev(major, minor) == device;
 }
@@ -47,9 +65,10 @@ void Holds(const std::string& pid, dev_t device, bool& terminal, bool& master) {
         if (info.st_rdev == device) terminal = true;
         // A master's fdinfo names its pty: ptmx is character device 5:2.
         if (info.st_rdev == makedev(5, 2)) {
-            std::ifstream fdinfo("/proc/" + pid + "/fdinfo/" + entry->d_name);
-            for (std::string line; std::getline(fdinfo, line);)
+            ReadLines("/proc/" + pid + "/fdinfo/" + entry->d_name, [&](const std::string& line) {
                 if (line == index) master = true;
+                return !master;
+            });
         }
     }
     closedir(dir);
