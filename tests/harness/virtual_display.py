@@ -29,8 +29,12 @@ class Display:
 
     def _start(self):
         read_end, write_end = os.pipe()
+        # Without -noreset the server starts over whenever its last client leaves (an xdotool
+        # that looked for a window), and a client that connects meanwhile is refused: on a loaded
+        # machine, a third of DOSBox's starts and at times all five of a session.
         process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self._screen, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self._screen, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         text = b""
