@@ -129,10 +129,9 @@ void Demodulator::StartPicture() { startRequested_ = true; }
 
 std::vector<Event> Demodulator::Finish() {
     std::vector<Event> events;
-    // A picture whose seam was still awaited, or a chart joined whose phasing was still looked
-    // for, begins with the lines there are.
+    // A picture whose seam was still awaited begins with the lines there are.
     if (state_ == State::kPhasing &&
-        (phasing_->Advance(track_, &levels_) == Phasing::Progress::kAbsent || confirmed_)) {
+        phasing_->Advance(track_, &levels_) == Phasing::Progress::kAbsent) {
         BeginUnaligned(&events);
         phasing_.reset();
     }

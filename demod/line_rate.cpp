@@ -10,8 +10,9 @@ namespace {
 // A line and the next share the chart's strokes, which match only at that very lag: a few
 // columns either way they no longer do. What else changes slowly (a chart's paper, a step from
 // one carrier to another, a fade) is as like itself a little off the line as on it, and noise
-// and speech are like themselves at no lag. Half a line on, a chart is not like itself, but a
-// chart at twice the rate is, which tells the rates apart.
+// and speech are like themselves at no lag. Half a line on, a chart is neither like nor unlike
+// itself, but a chart at twice the rate is like itself, which tells the rates apart, and two
+// steady tones beating (a carrier beside the black) are like or unlike themselves there too.
 constexpr double kLeastSharpness = 0.12;
 constexpr double kOffShare = 1.0 / 32;
 
@@ -47,7 +48,7 @@ std::optional<int> FindLineRate(const FrequencyTrack& track, int64_t from, int64
         const double line = NominalLineSamples(rate);
         if (2 * line > double(to - from)) continue;
         const double sharpness = Sharpness(track, from, to, mean, line) -
-                                 Sharpness(track, from, to, mean, line / 2);
+                                 std::fabs(Sharpness(track, from, to, mean, line / 2));
         if (sharpness > best) {
             best = sharpness;
             found = rate;

@@ -320,20 +320,6 @@ TEST(Demodulator, KeepsEveryRowOfAChartCutShort) {
     }
 }
 
-// A recording joined in the middle of a chart that ends soon after it was found, while the
-// phasing was still looked for: the rows it holds are the chart.
-TEST(Demodulator, KeepsEveryRowOfAJoinedRecordingCutShort) {
-    const image::BilevelImage whole = DemoChartRows(200, 120);
-    std::vector<float> audio = ModulateWefax(whole, Form(120, 576, 0, 20, 11025));
-    AddNoise(&audio, 11025, 25, 3);
-    const double joined = 5 + 30 + 2.5, seconds = 12;
-    const std::vector<float> cut(audio.begin() + size_t(joined * 11025),
-                                 audio.begin() + size_t((joined + seconds) * 11025));
-    const std::vector<Chart> charts = Decode(cut, 11025);
-    ASSERT_EQ(charts.size(), 1u);
-    EXPECT_NEAR(charts[0].grey.height, 2 * seconds, 1);
-}
-
 // A recording that begins in the middle of a chart, with neither start signal nor phasing: the
 // chart is found by its line rate and kept from its first whole line, with the line start found
 // from its margins.
