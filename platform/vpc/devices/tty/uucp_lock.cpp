@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -26,15 +25,15 @@ std::string Flattened(const std::string& path) {
     return name;
 }
 
-// The pid a lock file holds: ten ASCII digits as a rule, four bytes of binary in old ones; 0 for
-// one that says nothing readable.
+// The pid a lock file holds: ten ASCII digits as a rule, four bytes of binary in old ones, whose
+// high byte no pid reaches (where "982\n" is text); 0 for one that says nothing readable.
 pid_t HolderIn(const std::string& file) {
     int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
     char text[32] = {};
     ssize_t length = read(fd, text, sizeof text - 1);
     close(fd);
-    if (length == 4 && !std::isdigit(static_cast<unsigned char>(text[3]))) {
+    if (length == 4 && text[3] == '\0') {
         int32_t binary;
         std::memcpy(&binary, text, sizeof binary);
         return binary > 0 ? binary : 0;

@@ -118,18 +118,20 @@ TEST_F(UucpLockTest, ALiveHolderRefusesWithItsPidAndNothingIsKept) {
     int32_t binary = other;
     const struct {
         std::string name, content;
+        pid_t pid;
     } held[] = {
-        {"null", Ascii(other)},                                      // the device the link leads to
-        {"com", Ascii(other)},                                       // the link's last part
-        {"null", std::string(reinterpret_cast<char*>(&binary), 4)},  // an old binary lock
-        {"null", std::to_string(other) + "\n"},                      // digits without padding
+        {"null", Ascii(other), other},                                      // the link's device
+        {"com", Ascii(other), other},                                       // the link's last part
+        {"null", std::string(reinterpret_cast<char*>(&binary), 4), other},  // an old binary lock
+        {"null", std::to_string(other) + "\n", other},                      // digits unpadded
+        {"null", "  1\n", 1},  // four bytes of text, as "982\n" is too
     };
     for (const auto& h : held) {
         std::ofstream(File(h.name), std::ios::binary) << h.content;
         UucpLock lock;
         pid_t holder = 0;
-        EXPECT_FALSE(lock.Take(dir_.Path(), link_, holder)) << h.name;
-        EXPECT_EQ(holder, other) << h.name;
+        EXPECT_FALSE(lock.Take(dir_.Path(), link_, holder)) << h.content;
+        EXPECT_EQ(holder, h.pid) << h.content;
         EXPECT_FALSE(Exists(File(Flat()))) << "a file taken before the refusal was kept";
         EXPECT_EQ(Text(File(h.name)), h.content) << "the holder's file changed";
         std::remove(File(h.name).c_str());
