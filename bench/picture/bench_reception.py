@@ -101,7 +101,7 @@ def main():
             share, lost, peak, _ = results[name_of(program)]
             print(f"{name_of(program)}: {share:.3f}% of a core (target <= {target}%), {lost} bytes lost "
                   f"(target 0), peak {peak:.1f} MB (target <= {PEAK_TARGET_MB})")
-            passed &= share <= target and lost == 0
+            passed &= share <= target and lost == 0 and peak <= PEAK_TARGET_MB
     return 0 if passed else 1
 
 
