@@ -248,8 +248,16 @@ TEST(NetworkCable, APeerThatNeverReadsLeavesTheCablesMemoryFlat) {
         const uint8_t flood[] = {255, 253, 44, 255, 254, 44};
         size_t flooded = 0;
         Nanos now = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (std::chrono::steady_clock::now() < end) {
+        // Half a second of flood at least; and the answers' socket filled, which a loaded machine
+        // takes longer to do.
+        const auto start = std::chrono::steady_clock::now();
+        auto flooding = [&] {
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            return elapsed < std::chrono::milliseconds(500) ||
+                   (negotiationFlood && cable->WakeDescriptor() != -1 &&
+                    elapsed < std::chrono::seconds(20));
+        };
+        while (flooding()) {
             if (negotiationFlood) {
                 for (int i = 0; i < 64; ++i) {
                     ssize_t n = send(peer, flood, sizeof flood, MSG_DONTWAIT);
