@@ -19,6 +19,7 @@ import sys
 import tempfile
 import termios
 import time
+import tty
 import uuid
 
 DEFAULT_TIMEOUT = 10.0
@@ -49,18 +50,32 @@ def stop_process(process):
         process.wait()
 
 
-def hold_ptys_below(number):
-    """The free ptys numbered below `number`, held so that the next pty made takes that number
-    if it is free (the kernel gives the lowest free one): descriptors to close once it is made."""
+def pty_numbered(number, keeper, timeout=DEFAULT_TIMEOUT):
+    """A pty (master, slave) of the number that `keeper`, a descriptor on it, held; None when
+    another takes it. The free ptys below it are held from before the keeper is closed, so that
+    once the kernel has freed the number (soon after the close, not at once) the next pty made
+    anywhere has it: asked for here again and again, that is mostly this one."""
     held = []
-    while len(held) < 512:
-        master, slave = os.openpty()
-        if int(os.ttyname(slave).rsplit("/", 1)[1]) >= number:
+    deadline = time.monotonic() + timeout
+    try:
+        while len(held) < 1024 and time.monotonic() < deadline:
+            master, slave = os.openpty()
+            got = int(os.ttyname(slave).rsplit("/", 1)[1])
+            if got == number:
+                return master, slave
+            if got < number:
+                held += [master, slave]
+                continue
             os.close(master)
             os.close(slave)
-            break
-        held += [master, slave]
-    return held
+            if keeper is not None:
+                os.close(keeper)
+                keeper = None
+            time.sleep(0.002)
+        return None
+    finally:
+        for fd in held:
+            os.close(fd)
 
 
 class SerialDevice:
@@ -72,15 +87,14 @@ class SerialDevice:
         self._received = bytearray()
         self._start()
 
-    def _start(self, keep_port=True):
+    def _start(self):
         self._socat = subprocess.Popen(
             ["socat", f"pty,raw,echo=0,link={self.port}", f"pty,raw,echo=0,link={self._device_path}"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: os.path.exists(self.port) and os.path.exists(self._device_path),
                    timeout=5, what="socat ptys")
         # Held open so that socat does not see a hang-up when the program closes its end.
-        self._port_keeper = (os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-                             if keep_port else None)
+        self._port_keeper = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         self._device = os.open(self._device_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
 
     def unplug(self):
@@ -93,19 +107,27 @@ class SerialDevice:
 
     def replug(self):
         """The same device back under the same path: the pty of the same number, which a program
-        takes back only while no other holds it."""
+        takes back only while no other holds it. Made here and handed to socat, so that no pty
+        made while socat starts takes the number."""
         number = int(self._unplugged_as.rsplit("/", 1)[1])
-        os.close(self._number_keeper)
-        for _ in range(100):
-            held = hold_ptys_below(number)
-            self._start(keep_port=False)
-            for fd in held:
-                os.close(fd)
-            if os.path.realpath(self.port) == self._unplugged_as:
-                return
-            self.close()  # another test's pty has the number for now
-            time.sleep(0.05)
-        raise HarnessError(f"{self._unplugged_as} did not come free again")
+        pty = pty_numbered(number, self._number_keeper)
+        if not pty:
+            raise HarnessError(f"{self._unplugged_as} did not come free again")
+        self._start_on(*pty)
+
+    def _start_on(self, master, slave):
+        """socat between the program's end, a pty made here, and a new device end."""
+        tty.setraw(slave)  # as socat's raw,echo=0
+        # socat keeps the slave open too, as it does with the ptys it makes.
+        self._socat = subprocess.Popen(
+            ["socat", f"fd:{master}", f"pty,raw,echo=0,link={self._device_path}"],
+            pass_fds=(master, slave), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(master)
+        os.close(slave)
+        os.symlink(self._unplugged_as, self.port)
+        wait_until(lambda: os.path.exists(self._device_path), timeout=5, what="socat's pty")
+        self._port_keeper = None
+        self._device = os.open(self._device_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
 
     def write(self, data):
         view = memoryview(bytes(data))
