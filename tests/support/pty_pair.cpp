@@ -28,8 +28,37 @@ PtyPair::PtyPair() {
 }
 
 bool PtyPair::Start() {
-    std::string left = "pty,raw,echo=0,link=" + a_;
-    std::string right = "pty,raw,echo=0,link=" + b_;
+    Spawn("pty,raw,echo=0,link=" + a_);
+    if (!Appear()) return false;
+    std::error_code ignored;
+    device_ = std::filesystem::read_symlink(a_, ignored);
+    return true;
+}
+
+// The pty of `master` for A's end, which socat keeps open as it does the ptys it makes.
+bool PtyPair::StartOn(int master) {
+    const char* name = ptsname(master);
+    const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (slave < 0) {
+        close(master);
+        ADD_FAILURE() << "the new pty's end cannot be opened";
+        return false;
+    }
+    device_ = name;
+    termios t;
+    if (tcgetattr(slave, &t) == 0) {
+        cfmakeraw(&t);  // as socat's raw,echo=0
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    Spawn("fd:" + std::to_string(master));
+    close(master);
+    close(slave);
+    return symlink(device_.c_str(), a_.c_str()) == 0 && Appear();
+}
+
+// socat between `left`, A's end, and a new pty for B.
+void PtyPair::Spawn(const std::string& left) {
+    const std::string right = "pty,raw,echo=0,link=" + b_;
     socat_ = fork();
     if (socat_ == 0) {
         int null = open("/dev/null", O_WRONLY);
@@ -38,14 +67,13 @@ bool PtyPair::Start() {
         execl(SOCAT_PATH, "socat", left.c_str(), right.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+}
+
+bool PtyPair::Appear() const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         struct stat info;
-        if (stat(a_.c_str(), &info) == 0 && stat(b_.c_str(), &info) == 0) {
-            std::error_code ignored;
-            device_ = std::filesystem::read_symlink(a_, ignored);
-            return true;
-        }
+        if (stat(a_.c_str(), &info) == 0 && stat(b_.c_str(), &info) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ADD_FAILURE() << "socat did not create " << a_ << " and " << b_;
@@ -76,38 +104,55 @@ void PtyPair::FreeNumber() {
     numberKeeper_ = -1;
 }
 
-// The pty of the same number, as a cable takes back only its own device: another test's pty
-// may have the number for a moment.
+// The pty of the same number, as a cable takes back only its own device: made here and handed to
+// socat, so that no pty made while socat starts takes the number.
 bool PtyPair::Replug() {
     const std::string before = device_;
     const unsigned number = std::stoul(before.substr(before.rfind('/') + 1));
     Stop();
-    FreeNumber();
-    for (int tries = 0; tries < 100; ++tries) {
-        std::vector<int> held = HoldPtysBelow(number);
-        ready_ = Start();
-        for (int fd : held) close(fd);
-        if (!ready_ || device_ == before) return ready_;
-        Stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int master = PtyNumberedAfter(number, numberKeeper_);
+    numberKeeper_ = -1;
+    if (master < 0) {
+        ADD_FAILURE() << before << " did not come free again";
+        return ready_ = false;
     }
-    ADD_FAILURE() << before << " did not come free again";
-    return ready_ = false;
+    return ready_ = StartOn(master);
 }
 
-std::vector<int> HoldPtysBelow(unsigned number) {
+// The free ptys below `number` are held from before `keeper` closes, so that once the kernel has
+// freed the number (a moment after the close, not at once) the next pty made anywhere has it:
+// asked for here again and again, that is mostly this one.
+int PtyNumberedAfter(unsigned number, int keeper) {
     std::vector<int> held;
-    while (held.size() < 256) {
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
+    int master = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held.size() < 1024 && std::chrono::steady_clock::now() < deadline) {
+        const int fd = posix_openpt(O_RDWR | O_NOCTTY);
         unsigned got = 0;
-        if (master < 0) break;
-        if (ioctl(master, TIOCGPTN, &got) != 0 || got >= number) {
-            close(master);
+        if (fd < 0 || ioctl(fd, TIOCGPTN, &got) != 0) {
+            if (fd >= 0) close(fd);
             break;
         }
-        held.push_back(master);
+        if (got == number) {
+            master = fd;
+            break;
+        }
+        if (got < number) {
+            held.push_back(fd);
+            continue;
+        }
+        close(fd);
+        if (keeper >= 0) close(keeper);
+        keeper = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return held;
+    if (keeper >= 0) close(keeper);
+    for (int fd : held) close(fd);
+    if (master >= 0 && (grantpt(master) != 0 || unlockpt(master) != 0)) {
+        close(master);
+        master = -1;
+    }
+    return master;
 }
 
 PtyPair::~PtyPair() {

@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
 
 #include "tests/support/temporary_folder.h"
 
@@ -30,6 +29,9 @@ public:
 
 private:
     bool Start();
+    bool StartOn(int master);
+    void Spawn(const std::string& left);
+    bool Appear() const;  // both paths made
     void Stop();  // socat ended and the paths gone
 
     TemporaryFolder folder_{"nimbo-pty"};  // where the paths are
@@ -40,9 +42,9 @@ private:
     bool ready_ = false;
 };
 
-// Masters of the free ptys numbered below `number`, so that the next pty made takes that number
-// if it is free (the kernel gives the lowest free one); to be closed once it is made.
-std::vector<int> HoldPtysBelow(unsigned number);
+// A master of pty `number`, unlocked, which `keeper` (a descriptor on it, or -1) held until now;
+// -1 when another takes it for the next 10 s. The keeper is closed either way.
+int PtyNumberedAfter(unsigned number, int keeper);
 
 // A raw, non-blocking descriptor on a pty path, closed with the object.
 class RawFd {

@@ -263,30 +263,6 @@ bool Exclusive(int fd) {
     return exclusive != 0;
 }
 
-// A new pty of the given number, made while the number is free: its master, or -1 while another
-// keeps the number.
-int PtyNumbered(unsigned number) {
-    std::vector<int> held = HoldPtysBelow(number);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    for (int fd : held) close(fd);
-    unsigned got = 0;
-    if (master >= 0 && ioctl(master, TIOCGPTN, &got) == 0 && got == number &&
-        grantpt(master) == 0 && unlockpt(master) == 0)
-        return master;
-    if (master >= 0) close(master);
-    return -1;
-}
-
-int PtyNumberedSoon(unsigned number) {
-    for (int tries = 0; tries < 100; ++tries) {
-        int master = PtyNumbered(number);
-        if (master >= 0) return master;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "pty " << number << " did not come free";
-    return -1;
-}
-
 // A process of its own that holds `slave` (not its master): as its controlling terminal (a
 // login on it), or open.
 pid_t HoldInChild(const std::string& slave, int master, bool controlling) {
@@ -347,8 +323,8 @@ TEST(TtyCable, AReplugTakesNoTerminalButItsOwnDeviceWithNobodyOnIt) {
     };
     for (const auto& user : users) {
         SCOPED_TRACE(user.who);
-        const int master = PtyNumberedSoon(number);
-        ASSERT_GE(master, 0);
+        const int master = PtyNumberedAfter(number, -1);
+        ASSERT_GE(master, 0) << "pty " << number << " did not come free";
         const pid_t child = HoldInChild(device, master, user.controlling);
         ASSERT_EQ(write(master, "secret\r", 7), 7);
         EXPECT_FALSE(look());
@@ -378,8 +354,8 @@ TEST(TtyCable, AReplugTakesNoTerminalButItsOwnDeviceWithNobodyOnIt) {
             << reports.back().second;
         unlink(pair.A().c_str());
     }
-    const int master = PtyNumberedSoon(number);
-    ASSERT_GE(master, 0);
+    const int master = PtyNumberedAfter(number, -1);
+    ASSERT_GE(master, 0) << "pty " << number << " did not come free";
     ASSERT_EQ(symlink(device.c_str(), pair.A().c_str()), 0);
     look();
     EXPECT_FALSE(cable->Unplugged());
