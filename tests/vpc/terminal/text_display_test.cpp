@@ -170,17 +170,29 @@ TEST(TextDisplay, TheNextFrameComesLaterTheMoreRowsThisOneBroughtIn) {
     }
 }
 
+// A display the machine's clock wakes, on host time.
+class DisplayOnTheClock : public ::testing::Test {
+protected:
+    static MachineOptions OnHostTime() {
+        MachineOptions options;
+        options.manualClock = false;
+        return options;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(pty.Open());
+        machine.Clock().Attach(&display);
+    }
+    void TearDown() override { machine.Clock().Detach(&display); }
+
+    TerminalOnPty pty;
+    Machine machine{OnHostTime()};
+    MachineScope scope{machine};
+    TextDisplay display{machine, pty.slave, kNoEnvironment, kWindowBelowTheTop};
+};
+
 // A stream's frames wait for their interval while the machine has input to take; once it has
 // waited a moment for more, what the line brought is drawn at once.
-TEST(TextDisplay, AStreamIsDrawnAtOnceWhenTheLineGoesQuiet) {
-    TerminalOnPty pty;
-    ASSERT_TRUE(pty.Open());
-    MachineOptions options;
-    options.manualClock = false;
-    Machine machine(options);
-    MachineScope scope(machine);
-    TextDisplay display(machine, pty.slave, kNoEnvironment, kWindowBelowTheTop);
-    machine.Clock().Attach(&display);
+TEST_F(DisplayOnTheClock, AStreamIsDrawnAtOnceWhenTheLineGoesQuiet) {
     WriteConsoleText(Lines(TextRows).c_str());
     display.Due();
     Take(pty.master);
@@ -202,20 +214,11 @@ TEST(TextDisplay, AStreamIsDrawnAtOnceWhenTheLineGoesQuiet) {
     Nanos waited = machine.Clock().HostNow() - begun;
     EXPECT_NE(Take(pty.master).find("the last line"), std::string::npos);
     EXPECT_LT(waited, 500 * kMillisecond);
-    machine.Clock().Detach(&display);
 }
 
 // A terminal that takes nothing more puts the frame off at the pace of changes within the screen,
 // waiting for input or not: a waiting machine is not woken over and over for it.
-TEST(TextDisplay, AFullTerminalPutsTheFrameOffWhileTheMachineWaitsForInput) {
-    TerminalOnPty pty;
-    ASSERT_TRUE(pty.Open());
-    MachineOptions options;
-    options.manualClock = false;
-    Machine machine(options);
-    MachineScope scope(machine);
-    TextDisplay display(machine, pty.slave, kNoEnvironment, kWindowBelowTheTop);
-    machine.Clock().Attach(&display);
+TEST_F(DisplayOnTheClock, AFullTerminalPutsTheFrameOffWhileTheMachineWaitsForInput) {
     WriteConsoleText("first");
     display.Due();
     Take(pty.master);
@@ -231,7 +234,6 @@ TEST(TextDisplay, AFullTerminalPutsTheFrameOffWhileTheMachineWaitsForInput) {
         ++waits;
     }
     EXPECT_LE(waits, 20);
-    machine.Clock().Detach(&display);
     close(filler);
     Take(pty.master);
 }
