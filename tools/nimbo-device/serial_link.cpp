@@ -19,8 +19,7 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, const vpc:
     if (fd < 0) return nullptr;
     if (!vpc::ApplyLineSettings(fd, line)) {
         reason = std::strerror(errno);
-        vpc::RestoreTty(fd, saved);
-        vpc::ReleaseExclusivePort(fd, lock);
+        vpc::ReleaseExclusivePort(fd, saved, lock);
         close(fd);
         return nullptr;
     }
@@ -30,8 +29,7 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, const vpc:
 }
 
 SerialLink::~SerialLink() {
-    vpc::RestoreTty(fd_, saved_);
-    vpc::ReleaseExclusivePort(fd_, lock_);
+    vpc::ReleaseExclusivePort(fd_, saved_, lock_);
     close(fd_);
 }
 

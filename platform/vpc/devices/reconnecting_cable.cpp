@@ -4,8 +4,7 @@
 
 namespace vpc {
 
-ReconnectingCable::ReconnectingCable(int fd, Nanos retryInterval)
-    : fd_(fd), retryInterval_(retryInterval) {}
+ReconnectingCable::ReconnectingCable(Nanos retryInterval) : retryInterval_(retryInterval) {}
 
 ReconnectingCable::~ReconnectingCable() {
     if (fd_ >= 0) close(fd_);

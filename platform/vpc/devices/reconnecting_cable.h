@@ -22,8 +22,9 @@ public:
     bool Unplugged() const { return fd_ < 0; }
 
 protected:
-    // Plugged into `fd`; after a hang-up the far end is tried again every `retryInterval`.
-    ReconnectingCable(int fd, Nanos retryInterval);
+    // Unplugged until the cable plugs its far end in; after a hang-up it is tried again every
+    // `retryInterval`.
+    explicit ReconnectingCable(Nanos retryInterval);
 
     // What the UART programmed, kept for the next far end; true when there is one to take it now.
     bool KeepLine(const LineSettings& settings);
@@ -34,7 +35,7 @@ protected:
         if (report_) report_(unplugged, why);
     }
 
-    int fd_;  // -1 while unplugged
+    int fd_ = -1;  // -1 while unplugged
     bool hungUp_ = false;  // seen, not yet taken
     bool shutDown_ = false;
     Nanos retryAt_ = 0;  // while unplugged

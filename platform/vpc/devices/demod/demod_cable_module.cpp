@@ -32,14 +32,17 @@ int PipeRate(const std::string& source) {
     return int(rate);
 }
 
+bool IsStandardInput(const std::string& source) {
+    return source == "-" || source.rfind("-:", 0) == 0;
+}
+
 // A PulseAudio source (`pulse`, `pulse:NAME`), raw audio on standard input (`-`, `-:RATE`), a
-// recording
-// through a named pipe, or a recording.
+// named pipe (heard as live audio), or a recording.
 std::unique_ptr<AudioFeed> MakeAudioFeed(const std::string& source) {
     if (source == "pulse" || source.rfind("pulse:", 0) == 0)
         return std::make_unique<LiveFeed>(
             std::make_unique<demod::PulseSource>(source.size() > 6 ? source.substr(6) : ""));
-    if (source == "-" || source.rfind("-:", 0) == 0) {
+    if (IsStandardInput(source)) {
         // A terminal there is the keyboard, not a radio.
         if (isatty(STDIN_FILENO))
             throw demod::AudioError("standard input is a terminal; pipe raw 16-bit audio into it");
@@ -60,9 +63,9 @@ std::unique_ptr<AudioFeed> MakeAudioFeed(const std::string& source) {
 extern "C" vpc::SerialCable* NimboMakeDemodCable(const std::string& source, std::string& reason,
                                                  const vpc::DeviceNotice& notice) {
     try {
-        const bool piped = source == "-" || source.rfind("-:", 0) == 0;
         return new vpc::DemodDevice(vpc::MakeAudioFeed(source),
-                                    piped ? "standard input" : source, notice);
+                                    vpc::IsStandardInput(source) ? "standard input" : source,
+                                    notice);
     } catch (const demod::AudioError& error) {
         reason = error.what();
         return nullptr;

@@ -57,11 +57,15 @@ const char* RowFormName(demod::RowForm form) {
 DemodDevice::DemodDevice(std::unique_ptr<AudioFeed> feed, std::string source, DeviceNotice notice)
     : feed_(std::move(feed)),
       source_(std::move(source)),
-      demodulator_(feed_->SampleRate() > 0
-                       ? std::make_unique<demod::Demodulator>(feed_->SampleRate(), options_)
-                       : nullptr),
+      demodulator_(MakeDemodulator(options_)),
       rowByteTime_(RowByteTime(120, 1)),
       notice_(std::move(notice)) {}
+
+std::unique_ptr<demod::Demodulator> DemodDevice::MakeDemodulator(
+    const demod::Options& options) const {
+    if (feed_->SampleRate() <= 0) return nullptr;
+    return std::make_unique<demod::Demodulator>(feed_->SampleRate(), options);
+}
 
 void DemodDevice::ModemOutputsChanged(bool dtr, bool) {
     if (dtr && !dtr_) {
@@ -70,9 +74,7 @@ void DemodDevice::ModemOutputsChanged(bool dtr, bool) {
         try {
             if (feed_->Restart()) {
                 sourceState_ = "playing";
-                if (demodulator_)
-                    demodulator_ =
-                        std::make_unique<demod::Demodulator>(feed_->SampleRate(), options_);
+                if (demodulator_) demodulator_ = MakeDemodulator(options_);
             }
         } catch (const demod::AudioError& error) {
             sourceState_ = error.what();
@@ -137,8 +139,7 @@ void DemodDevice::Listen(Nanos now) {
     try {
         const bool more = feed_->Take(now, &audio_);
         // A named pipe's rate is known once its writer has sent the header.
-        if (!demodulator_ && feed_->SampleRate() > 0)
-            demodulator_ = std::make_unique<demod::Demodulator>(feed_->SampleRate(), options_);
+        if (!demodulator_) demodulator_ = MakeDemodulator(options_);
         if (!audio_.empty()) events = demodulator_->Push(audio_.data(), audio_.size());
         if (!more) {
             sourceState_ = "ended";
@@ -243,8 +244,8 @@ void DemodDevice::Force(const std::string& what, const std::string& value) {
     if (what == "IOC") options.ioc = automatic ? std::nullopt : whole;
     if (what == "PPM") options.ppm = automatic ? std::nullopt : std::optional<double>(number);
     try {
-        if (feed_->SampleRate() > 0)
-            demodulator_ = std::make_unique<demod::Demodulator>(feed_->SampleRate(), options);
+        if (auto made = MakeDemodulator(options))
+            demodulator_ = std::move(made);
         else
             demod::CheckOptions(options);  // for the demodulator that the audio will bring
     } catch (const std::invalid_argument& error) {

@@ -36,6 +36,8 @@ public:
     void Woken() override { feed_->Woken(); }
 
 private:
+    // None until the audio has told its rate.
+    std::unique_ptr<demod::Demodulator> MakeDemodulator(const demod::Options& options) const;
     void Listen(Nanos now);
     void Take(const demod::Event& event, Nanos now);
     void Hear(uint8_t byte) override;

@@ -24,7 +24,7 @@ std::unique_ptr<NetworkCable> NetworkCable::Connect(const std::string& address, 
 }
 
 NetworkCable::NetworkCable(int fd, Protocol protocol, const TcpEndpoint& endpoint)
-    : ReconnectingCable(-1, kRedialInterval), protocol_(protocol), endpoint_(endpoint) {
+    : ReconnectingCable(kRedialInterval), protocol_(protocol), endpoint_(endpoint) {
     Plug(fd);
 }
 

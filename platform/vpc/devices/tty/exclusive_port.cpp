@@ -62,7 +62,8 @@ int OpenExclusivePort(const std::string& path, SavedTty& saved, UucpLock& lock,
     return -1;
 }
 
-void ReleaseExclusivePort(int fd, UucpLock& lock) {
+void ReleaseExclusivePort(int fd, const SavedTty& saved, UucpLock& lock) {
+    RestoreTty(fd, saved);
     ioctl(fd, TIOCNXCL);
     lock.Release();
 }

@@ -15,8 +15,8 @@ namespace vpc {
 int OpenExclusivePort(const std::string& path, SavedTty& saved, UucpLock& lock,
                       std::string& reason);
 
-// Gives the port back: the tty's exclusive mode off and the lock files removed; flock goes with
-// the descriptor.
-void ReleaseExclusivePort(int fd, UucpLock& lock);
+// Gives the port back: its settings as they were, the tty's exclusive mode off and the lock files
+// removed; flock goes with the descriptor.
+void ReleaseExclusivePort(int fd, const SavedTty& saved, UucpLock& lock);
 
 }  // namespace vpc

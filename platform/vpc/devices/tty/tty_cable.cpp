@@ -1,8 +1,6 @@
 #include "platform/vpc/devices/tty/tty_cable.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -47,7 +45,7 @@ std::unique_ptr<TtyCable> TtyCable::Open(const std::string& path, std::string& r
 }
 
 TtyCable::TtyCable(const std::string& path, int fd, const SavedTty& saved, UucpLock lock)
-    : ReconnectingCable(-1, kReplugInterval), path_(path), lock_(std::move(lock)) {
+    : ReconnectingCable(kReplugInterval), path_(path), lock_(std::move(lock)) {
     Plug(fd, saved);
 }
 
@@ -139,8 +137,7 @@ void TtyCable::Shutdown() {
     shutDown_ = true;
     if (fd_ < 0) return;
     DrainOutput();
-    RestoreTty(fd_, saved_);
-    ReleaseExclusivePort(fd_, lock_);
+    ReleaseExclusivePort(fd_, saved_, lock_);
 }
 
 // The device is gone: its descriptor is closed, so that nothing polls it, and it is looked for
