@@ -17,7 +17,7 @@ import time
 
 from nimbo_e2e import Workspace, wait_until
 from program_texts import program_text
-from receiver_steps import enter_picture
+from receiver_steps import enter_picture, read_file, save
 from side_by_side import send_paced
 
 PICTURE_SIZE = 38400
@@ -67,15 +67,8 @@ def drained(device, count):
 def end_and_save(term, path):
     term.send_keys("x")
     term.wait_for_text(program_text("menu_selection"))
-    term.send_keys("s")
-    term.wait_for_text(program_text("save_prompt"))
-    term.type_text(path)
-    term.send_keys("Enter")
-    term.wait_for_text(program_text("saved"))
-    term.send_keys("Space")
-    term.wait_for_text(program_text("menu_selection"))
-    with open(path, "rb") as handle:
-        return handle.read()
+    save(term, path)
+    return read_file(path)
 
 
 def wrong_bytes(picture, expected):
