@@ -55,6 +55,8 @@ constexpr Nanos kWakeSlack = 110 * kMillisecond;
 // While the machine runs without waiting, the host (its clock, the peripherals' deadlines) is
 // looked at every so many boundaries.
 constexpr unsigned kBoundariesPerHostCheck = 64;
+// Input checks in a row with nothing changed that tell the program waits.
+constexpr unsigned kQuietChecksToWait = 2;
 
 class MachineClock {
 public:
@@ -95,14 +97,14 @@ public:
     void NoteVideoWrite() { ++videoGeneration_; }
     uint64_t VideoGeneration() const { return videoGeneration_; }
     // The program looks for input: true when it did so twice in a row with nothing changed in
-    // between, that is, when it waits: a pass of its loop that changed nothing leaves the next to
-    // read what it read (a look at the line status sees nothing new until the next device event).
+    // between, that is, when it waits.
     bool ProgramWaits() {
         bool changed = activitySinceCheck_ || memoryUsed_ || videoGeneration_ != videoAtCheck_;
         activitySinceCheck_ = false;
         memoryUsed_ = false;
         videoAtCheck_ = videoGeneration_;
-        return !changed;
+        quietChecks_ = changed ? 0 : quietChecks_ + 1;
+        return quietChecks_ >= kQuietChecksToWait;
     }
 
     // Moves machine time to `event` (the next device event) or `deadline`, whichever is sooner;
@@ -138,10 +140,11 @@ private:
     unsigned boundariesSinceCheck_ = 0;
     int peripheralsWantingService_ = 0;
 
-    bool activitySinceCheck_ = true;  // the program starting, before its first input check
+    bool activitySinceCheck_ = false;
     bool memoryUsed_ = false;
     uint64_t videoGeneration_ = 0;
     uint64_t videoAtCheck_ = 0;
+    unsigned quietChecks_ = 0;
     // Blocks in a row with nothing due and no descriptor woken are one wait for input.
     Nanos inputWaitStart_ = kNever;
     Nanos waitingForInputSince_ = kNever;

@@ -185,6 +185,7 @@ TEST_F(ClockTest, TheProgramWaitsAfterTwoInputChecksWithNothingChangedInBetween)
         EXPECT_TRUE(manual.ProgramWaits()) << c.what;
         c.change(manual);
         EXPECT_FALSE(manual.ProgramWaits()) << c.what;
+        EXPECT_FALSE(manual.ProgramWaits()) << c.what << ": one quiet check is not yet a wait";
         EXPECT_TRUE(manual.ProgramWaits()) << c.what;
     }
 }

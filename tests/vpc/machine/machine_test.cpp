@@ -326,7 +326,7 @@ TEST(InputCheckTest, ALoopThatWaitsSkipsToTheNextEventAndReadsWhatAPcWouldRead) 
     EXPECT_GE(waiting.lastByteAt, 10 * kMillisecond + 3 * kCharacter9600);
     EXPECT_LE(waiting.lastByteAt, pc.lastByteAt + 3 * kBusCycle);
     EXPECT_GT(pc.passes, 6000u);
-    EXPECT_LE(waiting.passes, 3u * 3u) << "the pass that takes a byte, the one that finds nothing and waits";
+    EXPECT_LE(waiting.passes, 3u * 5u) << "a few passes a byte";
 }
 
 TEST(InputCheckTest, AnythingChangedBetweenTwoChecksKeepsTheMachineRunning) {
@@ -353,14 +353,17 @@ TEST(InputCheckTest, AnythingChangedBetweenTwoChecksKeepsTheMachineRunning) {
     }
     EXPECT_EQ(machine.Now(), 100 * kBusCycle);
     machine.InputCheck();
-    EXPECT_EQ(machine.Now(), 10 * kMillisecond) << "nothing changed since the last check: the byte starts";
+    EXPECT_EQ(machine.Now(), 100 * kBusCycle) << "one quiet check is not yet waiting";
+    machine.InputCheck();
+    EXPECT_EQ(machine.Now(), 10 * kMillisecond) << "the second is: the byte starts";
     machine.InputCheck();
     EXPECT_EQ(machine.Now(), 10 * kMillisecond + kCharacter9600) << "and ends";
     machine.InputCheck();
     EXPECT_EQ(machine.PortRead(0x3F8), 0x41);
     const Nanos taken = machine.Now();
     machine.InputCheck();
-    EXPECT_EQ(machine.Now(), taken) << "the character taken";
+    machine.InputCheck();
+    EXPECT_EQ(machine.Now(), taken) << "the character taken, then one quiet check";
     machine.InputCheck();
     EXPECT_EQ(machine.Now(), 20 * kMillisecond) << "the next byte starts";
 }
