@@ -10,7 +10,7 @@ import time
 import unittest
 
 from nimbo_e2e import Workspace
-from receiver_steps import read_file, save
+from receiver_steps import leave, read_file, save
 from program_texts import program_text
 
 DEMO_ONLY = {"NIMBO_COM1": "demo", "NIMBO_COM2": "none", "NIMBO_COM3": "none", "NIMBO_COM4": "none"}
@@ -52,10 +52,7 @@ class DemoChart(unittest.TestCase):
             path = os.path.join(ws.folder, "received.fax")
             save(term, path)
             self.assert_starts_with_chart(read_file(path), chart)
-            term.send_keys("d")
-            term.wait_for_text(program_text("title"))
-            term.send_keys("Escape")
-            self.assertEqual(term.wait_exit(), 0)
+            leave(term)
 
 
 if __name__ == "__main__":

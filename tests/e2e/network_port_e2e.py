@@ -12,7 +12,7 @@ import unittest
 
 from nimbo_e2e import Workspace, resident_kib, wait_until
 from program_texts import program_text
-from receiver_steps import enter_picture, expected_picture, read_file, save
+from receiver_steps import enter_picture, expected_picture, leave, read_file, save
 from ser2net_server import Ser2netServer
 
 PROGRAM = None
@@ -54,10 +54,7 @@ class NetworkPort(unittest.TestCase):
             picture = os.path.join(ws.folder, "over-the-network.fax")
             save(term, picture)
             self.assertEqual(read_file(picture), expected_picture(STREAM))
-            term.send_keys("d")
-            term.wait_for_text(program_text("title"))
-            term.send_keys("Escape")
-            self.assertEqual(term.wait_exit(), 0)
+            leave(term)
 
     def test_com_port(self):
         # 1280 baud is no standard rate: only the termios2 rate shows it on the pty.

@@ -15,7 +15,7 @@ import unittest
 from cups_server import CupsPdfQueue
 from nimbo_e2e import Workspace, wait_until
 from program_texts import program_text
-from receiver_steps import enter_picture, load_picture
+from receiver_steps import enter_picture, leave, load_picture
 
 NIMBO = WRITE_DEMO_CHART = None
 WIDTH, HEIGHT = 640, 480
@@ -131,10 +131,7 @@ class Printing(unittest.TestCase):
             self.assertGreater(upright, 0.9)
             self.assertLess(agreement(black, page, chart_box, page_box, flipped=True), upright - 0.2)
             term.send_keys("Space")
-            term.send_keys("d")
-            term.wait_for_text(program_text("title"))
-            term.send_keys("Escape")
-            self.assertEqual(term.wait_exit(), 0)
+            leave(term)
             with open(self.errors) as f:
                 self.assertEqual(f.read(), "", "a page that was printed needs no notice")
 
@@ -168,10 +165,7 @@ class Printing(unittest.TestCase):
         below it), then on standard error once the screen is put back."""
         wait_until(lambda: notice in term.title(), what=f"{notice!r} in the title")
         term.send_keys("Space")
-        term.send_keys("d")
-        term.wait_for_text(program_text("title"))
-        term.send_keys("Escape")
-        self.assertEqual(term.wait_exit(), 0)
+        leave(term)
         with open(self.errors) as f:
             self.assertEqual(f.read(), f"nimbo: {notice}\n")
 

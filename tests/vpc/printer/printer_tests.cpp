@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -244,7 +245,7 @@ TEST_F(PrinterTest, FailuresSayWhy) {
     };
     for (const Case& c : cases) {
         std::string bin = folder_.Path() + "/bin";
-        std::system(("rm -rf '" + bin + "'").c_str());
+        std::filesystem::remove_all(bin);
         mkdir(bin.c_str(), 0755);
         if (!c.spooler.empty()) {
             std::ofstream(bin + "/lp") << "#!/bin/sh\n" << c.spooler << "\n";

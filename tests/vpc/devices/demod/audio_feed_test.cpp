@@ -49,18 +49,23 @@ TEST(PcmPipeFeed, TakesWhatHasComeInSampleBySampleUntilThePipeCloses) {
     close(ends[0]);
 }
 
+// A small file's bytes.
+std::string FileBytes(const std::string& path) {
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    char buffer[65536];
+    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+    std::fclose(file);
+    return bytes;
+}
+
 // A WAV as a recorder writes it while it records: its lengths say "unknown" (0 or 0xFFFFFFFF)
 // until it ends. `samples` 16-bit samples of a quarter of full scale follow the header.
 std::string RecordingBeingWritten(const std::string& path, uint32_t length, size_t samples) {
     std::string error;
     EXPECT_TRUE(demod::WriteAudio(path, std::vector<float>(samples, 0.25f), 8000, &error)) << error;
-    std::string bytes;
-    {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        char buffer[65536];
-        bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-        std::fclose(file);
-    }
+    std::string bytes = FileBytes(path);
     const size_t data = bytes.find("data");
     for (size_t at : {size_t(4), data + 4})
         for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(length >> (8 * i));
@@ -131,13 +136,7 @@ TEST(LiveFeed, HearsARecordingThroughANamedPipeOnceItsWriterComes) {
     EXPECT_EQ(feed.SampleRate(), 0);
 
     const std::string wav = RecordingBeingWritten(folder.Path("radio.wav"), 0, 8000);
-    std::string bytes;
-    {
-        std::FILE* file = std::fopen(wav.c_str(), "rb");
-        char buffer[65536];
-        bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-        std::fclose(file);
-    }
+    std::string bytes = FileBytes(wav);
     const int writer = open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     const size_t half = bytes.size() / 2 + 1;  // the pipe cut within a sample

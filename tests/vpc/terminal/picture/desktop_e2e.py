@@ -19,20 +19,11 @@ import unittest
 
 from nimbo_e2e import HarnessError, Workspace, wait_until
 from program_texts import program_text
-from receiver_steps import enter_picture
+from receiver_steps import STREAM, enter_picture, expected_picture
 from virtual_display import Display
 
 PROGRAM = None
 TITLE = "NIMBO picture"
-# 20 rows in which every byte differs from its neighbours and none is black.
-STREAM = bytes((k * 7 + 1) % 255 + 1 for k in range(1600))
-
-
-def expected_picture():
-    # The first byte lands at row 0, column 1.
-    picture = bytearray(38400)
-    picture[1:1 + len(STREAM)] = STREAM
-    return bytes(picture)
 
 
 class Desktop:
@@ -101,7 +92,7 @@ class Window(unittest.TestCase):
                         window = wait_until(desktop.window, what="the picture window")
                         term.wait_for_text("The picture is in its own window; keys work there and here.")
                         device.write(STREAM)
-                        wanted = picture_bits(expected_picture())
+                        wanted = picture_bits(expected_picture(STREAM))
                         # The window shows every byte once it is redrawn.
                         wait_until(lambda: desktop.pixels(window) == wanted, timeout=15,
                                    interval=0.3, what="the window to show the picture")
@@ -145,9 +136,7 @@ class Window(unittest.TestCase):
             term.send_keys("x")
             term.wait_for_text(program_text("reception_finished"))
             # SIGTERM in the menu ends the program through its exit sequence.
-            shell = int(term._tmux("display-message", "-p", "-t", "main", "#{pane_pid}").stdout)
-            with open(f"/proc/{shell}/task/{shell}/children") as children:
-                os.kill(int(children.read().split()[0]), signal.SIGTERM)
+            os.kill(term.program_pid(PROGRAM), signal.SIGTERM)
             self.assertEqual(term.wait_exit(), 143)
             self.assertIsNone(desktop.window())
 
