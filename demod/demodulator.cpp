@@ -313,12 +313,12 @@ void Demodulator::FollowPhasing(std::vector<Event>* events) {
             if (!stopped &&
                 double(track_.End() - phasing_->From()) < kSeamLines * UnmeasuredLine())
                 return;
-            if (stopped) {
-                const int64_t stopStart = history_.FirstStart(Tone::kStop, kSignalWindow);
+            {
+                // Read before the picture's beginning clears the history.
+                const int64_t stopStart =
+                    stopped ? history_.FirstStart(Tone::kStop, kSignalWindow) : 0;
                 BeginUnaligned(events);
-                if (state_ == State::kPicture) EndPicture(stopStart, events);
-            } else {
-                BeginUnaligned(events);
+                if (stopped && state_ == State::kPicture) EndPicture(stopStart, events);
             }
             break;
         case Phasing::Progress::kFound: {
@@ -377,10 +377,7 @@ void Demodulator::FollowPicture(std::vector<Event>* events) {
     discriminator_.Guard(guardBlocks_ > 0);
     EmitRows(events);
     if (!confirmed_ && !Confirm()) {
-        Event event{Event::Kind::kStop};
-        event.dropped = true;
-        event.rowsInStop = rowsEmitted_;
-        EndPicture(event, events);
+        EndPicture(track_.End(), events);
         return;
     }
     if (history_.Holds(Tone::kStop, kStopNeeded, kSignalWindow)) {

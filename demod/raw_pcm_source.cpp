@@ -18,6 +18,7 @@ size_t RawPcmSource::Read(float* samples, size_t count) {
     while (filled < count) {
         const size_t wanted = std::min(sizeof bytes, (count - filled) * 2 - (halfSample_ ? 1 : 0));
         const ssize_t n = read(fd_, bytes, wanted);
+        // A signal ends the read short: the caller's stop, which it looks at next.
         if (n < 0 && errno == EINTR) break;
         if (n < 0) throw AudioError(name_ + ": " + std::strerror(errno));
         if (n == 0) break;
